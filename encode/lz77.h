@@ -1,0 +1,23 @@
+#pragma once
+// LZ77 stage (type 0x10): greedy parse into literals and back-references of 3
+// to 18 bytes at displacements 1 to 4096, eight tokens to a flag byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tarn {
+
+/// Largest block the encoder writes for n input bytes: 4 + n + ceil(n / 8),
+/// rounded up to a multiple of 4.
+size_t lz77Bound(size_t n);
+
+/// Encodes `in` into `out`, which holds at least lz77Bound(in.size()) bytes.
+/// `minDistance` is the smallest displacement tried (the -l setting read as
+/// unsigned; 0 is taken as 1; above 4096 every token is a literal). For every
+/// position the token is the longest match within reach (capped at 18 and at
+/// the bytes left, at least 3), the nearest one on a tie. Returns the block
+/// length, a multiple of 4.
+size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out);
+
+}  // namespace tarn
