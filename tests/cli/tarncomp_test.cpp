@@ -1,0 +1,324 @@
+// Runs the real TarnComp in a temporary directory and compares standard
+// output, standard error, the exit status and every file the run leaves.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::bytesOf;
+using test::crlf;
+using test::hexBytes;
+
+const std::string kUsage =
+    "Usage:\tTarnComp [-b] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-s] [-O outputFile] "
+    "inputFile\n"
+    "       -b              Binary file output.\n"
+    "       -h              Raw data header.\n"
+    "       -d bitSize      Differential filter.\n"
+    "       -r              Runlength encode.\n"
+    "       -l search       LZ77      encode.\n"
+    "       -h bitSize      Huffman   encode.\n"
+    "       -s              Short symbol deleted path.\n"
+    "       -O outputFile   Change of output file.\n";
+
+const Bytes kMap = hexBytes("41 42 41 41 41 41 43");
+const std::string kPrologue = "#include <TarnTypes.h>\n\n\n";
+
+// All 256 byte values equally often: the TreeTable cannot be built with 8-bit symbols.
+Bytes allValues() {
+  Bytes bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  return bytes;
+}
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, Bytes> inputs;  // files made before the run
+  int status;
+  std::string err;
+  std::map<std::string, Bytes> outputs;  // files the run must create, nothing else
+};
+
+Bytes text(const std::string& lines) { return bytesOf(crlf(lines)); }
+
+std::vector<CliCase> cases() {
+  const std::map<std::string, Bytes> map{{"data/map.bin", kMap}};
+  const std::map<std::string, Bytes> x{{"x.bin", kMap}};
+  return {
+      {"NoArguments", {}, {}, 1, kUsage, {}},
+      {"OnlyOptions", {"-r", "-b"}, x, 1, kUsage, {}},
+      {"OutputTakesLastWord", {"-O", "out.c"}, {}, 1, kUsage, {}},
+      {"RefusedNumberIsAWord", {"-d", "4", "x.bin"}, x, 1, kUsage, {}},
+      {"LzZeroIsAWord", {"-l", "0", "x.bin"}, x, 1, kUsage, {}},
+      {"OptionAsLastWordHasNoDot", {"-r"}, {}, 1, kUsage, {}},
+      {"PathWithoutDot", {"xbin"}, {{"xbin", kMap}}, 1, kUsage, {}},
+      {"ArgumentPastTheEnd", {"-Od", "x.bin"}, x, 1, kUsage, {}},
+      {"OffsetTakesNoArgumentHere", {"-o", "3", "x.bin"}, x, 1, kUsage, {}},
+      {"MissingInput", {"nothere.bin"}, {}, 1,
+       "Can't open: nothere.bin (No such file or directory)\n", {}},
+      {"DirectoryInput", {"dir.d"}, {{"dir.d/keep", {}}}, 1, "Can't open: dir.d (Is a directory)\n",
+       {}},
+      {"OutputNamesInput", {"-O", "a.bin", "a.bin"}, {{"a.bin", kMap}}, 1,
+       "OutputFile equal InputFile: a.bin\n", {}},
+      {"OutputNamesInputThroughDot", {"-O", "./a.bin", "a.bin"}, {{"a.bin", kMap}}, 1,
+       "OutputFile equal InputFile: ./a.bin\n", {}},
+      {"DerivedNameIsInput", {"x.c"}, {{"x.c", kMap}}, 1, "OutputFile equal InputFile: x.c\n", {}},
+      {"DerivedBinaryNameIsInput", {"-b", "in.bin"}, {{"in.bin", kMap}}, 1,
+       "OutputFile equal InputFile: in.bin\n", {}},
+      {"OutputFolderMissing", {"-O", "nodir/x.c", "x.bin"}, x, 1, "Can't open: nodir/x.c\n", {}},
+      {"TreeTableFailure", {"-h", "8", "all.bin"}, {{"all.bin", allValues()}}, 1,
+       "Can't make a TreeTable from all.bin.\n", {}},
+      {"PlainArray", {"data/map.bin"}, map, 0, "",
+       {{"data/map.c", text(kPrologue + "const u8 data/map[0x7] =  {\n"
+                                         "0x41,0x42,0x41,0x41,0x41,0x41,0x43,\n"
+                                         "};\n")}}},
+      {"RunLengthWorkedExample", {"-r", "data/map.bin"}, map, 0, "",
+       {{"data/map_RL.c", text(kPrologue + "const u8 data/map_RL[0xc] = {\n"
+                                            "0x30,0x07,0x00,0x00,\n"
+                                            "\n"
+                                            "0x01,0x41,0x42,0x81,0x41,0x00,0x43,0x00,\n"
+                                            "};\n")}}},
+      {"RawHeaderWorkedExample", {"-h", "data/map.bin"}, map, 0, "",
+       {{"data/map.c", text(kPrologue + "const u8 data/map[0xb] =  {\n"
+                                         "0x00,0x0b,0x00,0x00,\n"
+                                         "\n"
+                                         "0x41,0x42,0x41,0x41,0x41,0x41,0x43,\n"
+                                         "};\n")}}},
+      {"EmptyInput", {"e.bin"}, {{"e.bin", {}}}, 0, "",
+       {{"e.c", text(kPrologue + "const u8 e[0x0] =  {\n};\n")}}},
+      {"EmptyInputRawHeader", {"-h", "-b", "-O", "e.out", "e.bin"}, {{"e.bin", {}}}, 0, "",
+       {{"e.out", hexBytes("00 04 00 00")}}},
+      {"ShortSymbolAndFlagF", {"-s", "-f", "data/map.bin"}, map, 0, "",
+       {{"data/map.c", text(kPrologue + "const u8 map[0x7] =  {\n"
+                                         "0x41,0x42,0x41,0x41,0x41,0x41,0x43,\n"
+                                         "};\n")}}},
+      {"BinaryWithOutputName", {"-b", "-O", "x.out", "in.bin"}, {{"in.bin", kMap}}, 0, "",
+       {{"x.out", kMap}}},
+      {"BinaryRunLength", {"-b", "-r", "data/map.bin"}, map, 0, "",
+       {{"data/map_RL.bin", hexBytes("30 07 00 00 01 41 42 81 41 00 43 00")}}},
+      {"RunLengthTwice", {"-r", "-r", "-b", "data/map.bin"}, map, 0, "",
+       {{"data/map_RL_RL.bin",
+         hexBytes("30 0c 00 00 0b 30 07 00 00 01 41 42 81 41 00 43 00 00 00 00")}}},
+      {"OutputNameKeepsItsPath", {"-r", "-O", "x.inc", "data/map.bin"}, map, 0, "",
+       {{"x.inc", text(kPrologue + "const u8 x_RL[0xc] = {\n"
+                                    "0x30,0x07,0x00,0x00,\n"
+                                    "\n"
+                                    "0x01,0x41,0x42,0x81,0x41,0x00,0x43,0x00,\n"
+                                    "};\n")}}},
+      {"LzWorkedExample", {"-b", "-l", "1", "l.bin"},
+       {{"l.bin", hexBytes("41 42 43 41 41 41 41 41 42")}}, 0, "",
+       {{"l_LZ.bin", hexBytes("10 09 00 00 08 41 42 43 41 10 00 42")}}},
+      {"LzSearchTwo", {"-bl", "2", "l.bin"}, {{"l.bin", hexBytes("41 42 43 41 41 41 41 41 42")}},
+       0, "", {{"l_LZ.bin", hexBytes("10 09 00 00 04 41 42 43 41 41 00 01 42 00 00 00")}}},
+      {"DiffSixteen", {"-b", "-d", "16", "d.bin"}, {{"d.bin", hexBytes("10 00 30 00 20 00 07")}},
+       0, "", {{"d_Diff.bin", hexBytes("82 07 00 00 10 00 20 00 f0 ff 00 00")}}},
+      {"HuffmanLayout", {"-h", "4", "h.bin"}, {{"h.bin", hexBytes("11 23 31 12 11 11 32 21")}}, 0,
+       "",
+       {{"h_Huff.c",
+         text(kPrologue + "const u8 h_Huff[0x18] = {\n"
+                          "0x24,0x08,0x00,0x00,\n"
+                          "0x07,0x80,0x01,0x80,0x02,0x80,0x03,0x00,0x00,0x00,0x00,0x00,0x00,0xc0,"
+                          "0x00,0x0c,\n"
+                          "\n"
+                          "0x80,0x2c,0xd0,0x34,\n"
+                          "};\n")}}},
+  };
+}
+
+class TarnCompCli : public testing::TestWithParam<CliCase> {};
+
+TEST_P(TarnCompCli, Run) {
+  const CliCase& c = GetParam();
+  test::TempDir dir;
+  for (const auto& [name, bytes] : c.inputs) {
+    fs::create_directories((dir / name).parent_path());
+    if (name.ends_with("/keep")) continue;
+    test::writeFile(dir / name, bytes);
+  }
+  std::map<std::string, Bytes> before;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) {
+      before[fs::relative(entry.path(), dir.path())] = test::readFile(entry.path());
+    }
+  }
+  const test::RunResult result = test::runTool(TARNCOMP_PATH, c.args, dir.path());
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, c.err);
+
+  std::map<std::string, Bytes> created;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), dir.path());
+    const Bytes bytes = test::readFile(entry.path());
+    auto old = before.find(name);
+    if (old == before.end()) {
+      created[name] = bytes;
+    } else {
+      EXPECT_EQ(bytes, old->second) << name << " changed";
+    }
+  }
+  std::vector<std::string> expectedNames, createdNames;
+  for (const auto& [name, bytes] : c.outputs) expectedNames.push_back(name);
+  for (const auto& [name, bytes] : created) createdNames.push_back(name);
+  EXPECT_EQ(createdNames, expectedNames);
+  for (const auto& [name, bytes] : c.outputs) {
+    if (bytes.size() < 200 && created[name].size() < 200) {
+      EXPECT_EQ(std::string(created[name].begin(), created[name].end()),
+                std::string(bytes.begin(), bytes.end()))
+          << name;
+    } else {
+      EXPECT_TRUE(created[name] == bytes) << name;
+    }
+  }
+}
+
+
+TEST(TarnCompFiles, OutputThatIsTheInputUnderAnotherName) {
+  struct Alias {
+    const char* name;
+    void (*make)(const fs::path& dir);
+  };
+  const Alias aliases[] = {
+      {"hard.bin", [](const fs::path& dir) { fs::create_hard_link(dir / "a.bin", dir / "hard.bin"); }},
+      {"soft.bin", [](const fs::path& dir) { fs::create_symlink("a.bin", dir / "soft.bin"); }},
+  };
+  for (const Alias& alias : aliases) {
+    test::TempDir dir;
+    test::writeFile(dir / "a.bin", kMap);
+    alias.make(dir.path());
+    const auto result = test::runTool(TARNCOMP_PATH, {"-b", "-O", alias.name, "a.bin"}, dir.path());
+    EXPECT_EQ(result.status, 1) << alias.name;
+    EXPECT_EQ(result.err, std::string("OutputFile equal InputFile: ") + alias.name + "\n");
+    EXPECT_EQ(test::readFile(dir / "a.bin"), kMap) << "input lost through " << alias.name;
+  }
+}
+
+TEST(TarnCompFiles, FailedWriteIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  test::writeFile(dir / "a.bin", test::randomBytes(5000, 1));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-O", "/dev/full", "a.bin"},
+        std::vector<std::string>{"-b", "-O", "/dev/full", "a.bin"}}) {
+    const auto result = test::runTool(TARNCOMP_PATH, args, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Can't close: /dev/full\n");
+  }
+}
+
+TEST(TarnCompFiles, UnreadableInputNamesTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  test::TempDir dir;
+  test::writeFile(dir / "a.bin", kMap);
+  fs::permissions(dir / "a.bin", fs::perms::none);
+  const auto result = test::runTool(TARNCOMP_PATH, {"a.bin"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Can't open: a.bin (Permission denied)\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.bin"});
+}
+
+TEST(TarnCompFiles, LongPathsWork) {
+  test::TempDir dir;
+  // Several directory levels whose whole path is thousands of characters long.
+  fs::path folder = dir.path();
+  std::string relative;
+  for (int i = 0; i < 12; ++i) {
+    const std::string part(200, static_cast<char>('a' + i));
+    folder /= part;
+    relative += part + "/";
+  }
+  fs::create_directories(folder);
+  test::writeFile(folder / "map.bin", kMap);
+  const auto result = test::runTool(TARNCOMP_PATH, {"-b", "-r", relative + "map.bin"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::readFile(folder / "map_RL.bin"),
+            hexBytes("30 07 00 00 01 41 42 81 41 00 43 00"));
+}
+
+// 16 MiB and more cannot be described by a header word; plain output has no limit.
+TEST(TarnCompFiles, HeaderWordSizeLimit) {
+  test::TempDir dir;
+  const size_t limit = 0xFFFFFF;
+  struct LimitCase {
+    size_t size;
+    std::vector<std::string> options;
+    bool ok;
+  };
+  const LimitCase cases[] = {
+      {limit + 1, {"-b"}, true},
+      {limit, {"-b", "-r"}, true},
+      {limit + 1, {"-b", "-r"}, false},
+      {limit - 4, {"-b", "-h"}, true},
+      {limit - 3, {"-b", "-h"}, false},
+      {limit + 1, {"-b", "-l", "1"}, false},
+  };
+  for (const LimitCase& c : cases) {
+    test::writeFile(dir / "big.bin", Bytes(c.size, 0x5a));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-O", "big.out", "big.bin"});
+    fs::remove(dir / "big.out");
+    const auto result = test::runTool(TARNCOMP_PATH, args, dir.path());
+    if (c.ok) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(fs::exists(dir / "big.out"));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      const size_t held = c.size + (c.options.back() == "-h" ? 4 : 0);
+      EXPECT_EQ(result.err, "Can't encode: big.bin (" + std::to_string(held) +
+                                " bytes; a header word holds at most 16777215 bytes)\n");
+      EXPECT_FALSE(fs::exists(dir / "big.out"));
+    }
+  }
+}
+
+// The last stage decides the layout: after Huffman the LZ77 stage writes the
+// single-header-line layout.
+TEST(TarnCompLayouts, StageAfterHuffmanUsesTheStageLayout) {
+  test::TempDir dir;
+  test::writeFile(dir / "h.bin", hexBytes("11 23 31 12 11 11 32 21"));
+  const auto result = test::runTool(TARNCOMP_PATH, {"-h", "4", "-l", "1", "h.bin"}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string out = test::readText(dir / "h_Huff_LZ.c");
+  EXPECT_TRUE(out.starts_with(crlf(kPrologue + "const u8 h_Huff_LZ[0x")));
+  EXPECT_NE(out.find(crlf("] = {\n0x10,0x18,0x00,0x00,\n\n0x")), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with(",\r\n};\r\n"));
+}
+
+// Long chains of expanding stages must not outgrow the work buffers. (Repeated
+// 8-bit Huffman passes over random data soon end in the TreeTable failure, so
+// the 4-bit kind, which never fails, does the repeating.)
+TEST(TarnCompLayouts, LongExpandingChain) {
+  test::TempDir dir;
+  test::writeFile(dir / "r.bin", test::randomBytes(3000, 7));
+  std::vector<std::string> args;
+  for (int i = 0; i < 50; ++i) args.insert(args.end(), {"-h", "4"});
+  for (int i = 0; i < 20; ++i) args.insert(args.end(), {"-r", "-l", "1", "-d", "16"});
+  args.insert(args.end(), {"-b", "-O", "r.out", "r.bin"});
+  const auto result = test::runTool(TARNCOMP_PATH, args, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes out = test::readFile(dir / "r.out");
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out[0], 0x82);
+  EXPECT_EQ(out.size() % 4, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarnCompCli, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarn
