@@ -72,6 +72,8 @@ std::vector<CliCase> cases() {
        "Can't open: nothere.bin (No such file or directory)\n", {}},
       {"DirectoryInput", {"dir.d"}, {{"dir.d/keep", {}}}, 1, "Can't open: dir.d (Is a directory)\n",
        {}},
+      {"PathThroughAFile", {"f.bin/x.bin"}, {{"f.bin", kMap}}, 1,
+       "Can't open: f.bin/x.bin (Not a directory)\n", {}},
       {"OutputNamesInput", {"-O", "a.bin", "a.bin"}, {{"a.bin", kMap}}, 1,
        "OutputFile equal InputFile: a.bin\n", {}},
       {"OutputNamesInputThroughDot", {"-O", "./a.bin", "a.bin"}, {{"a.bin", kMap}}, 1,
