@@ -1,0 +1,221 @@
+// Huffman stage.
+//
+// The tree spans all n = 2^symbolBits symbol values, absent ones included, so
+// that the table always has the same shape of root and the reader needs no
+// symbol count. It is built by n - 1 merges in a pool of 2n - 1 nodes: leaves
+// 0 to n - 1, then every merge appends one internal node, the last one being
+// the root. A merge takes the two free nodes (no parent yet) of smallest
+// count, scanning the pool in index order with a running minimum that starts
+// at 0x0FFFFFFF and moves only on a strictly smaller count, so among equal
+// counts the lowest index wins. The child with the larger count goes in slot 0;
+// on equal counts the first pick (the lower index) does.
+//
+// Counts of 0 are the smallest, so the absent symbols merge first, pairwise in
+// index order, into one subtree of count 0. That subtree and the present node
+// of smallest count then share a parent, the present node in slot 0, the
+// subtree in slot 1.
+//
+// Codes are the branches from the root down, left-aligned in 64 bits (the
+// first branch in bit 63), found by walking each node's parent links upward.
+// The tree is a true Huffman tree over the counts, so the stream never takes
+// more than symbolBits bits per symbol. A present symbol's code gets long
+// only when the counts grow like the Fibonacci numbers (a code of d bits needs
+// about F(d + 2) symbols), so inputs that fit the 24-bit size field of the
+// header word have codes of at most 34 bits, and 4-bit symbols of at most 15
+// (absent symbols get longer codes, but those are never written). Still, a code
+// longer than the 57 bits that the 64-bit accumulator takes in one go (it may
+// hold 7 pending bits) is written bit by bit along its path, so every code is
+// written exactly whatever its length.
+//
+// The bit stream is written forward a byte at a time, padded with zero bits to
+// a byte and with zero bytes to a multiple of 4; then every data word has its
+// bytes reversed, so that, read as a little-endian 32-bit word, the stream's
+// first bit is bit 31 of the first word after the table.
+
+#include "encode/huffman.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "encode/stage_header.h"
+#include "encode/tree_table.h"
+
+namespace tarn {
+
+namespace {
+
+using NodePool = std::array<HuffmanNode, kHuffmanNodePoolSize>;
+
+constexpr uint32_t kPickStart = 0x0FFFFFFF;
+
+// Longest code the accumulator takes in one step: 64 bits minus the at most
+// 7 bits still pending from the codes before it.
+constexpr uint32_t kMaxDirectCodeBits = 57;
+
+void prepareNodes(NodePool& nodes, uint32_t n) {
+  for (uint32_t i = 0; i < 2 * n - 1; ++i) {
+    nodes[i] = HuffmanNode{};
+    nodes[i].value = i;
+  }
+}
+
+void countSymbols(std::span<const uint8_t> in, int symbolBits, NodePool& nodes) {
+  if (symbolBits == 4) {
+    for (uint8_t byte : in) {
+      ++nodes[byte & 0x0F].count;
+      ++nodes[byte >> 4].count;
+    }
+  } else {
+    for (uint8_t byte : in) ++nodes[byte].count;
+  }
+}
+
+// The free node of smallest count among nodes 0 to k - 1, the lowest index
+// among equal counts. Within the 24-bit input size every count stays below
+// the start value, so some free node is always taken; should none be (counts
+// of 2^28 and more), the lowest free node keeps the tree whole.
+int16_t pickSmallestFree(const NodePool& nodes, uint32_t k) {
+  uint32_t minimum = kPickStart;
+  int16_t taken = -1;
+  for (uint32_t i = 0; i < k; ++i) {
+    if (nodes[i].parent == 0 && nodes[i].count < minimum) {
+      minimum = nodes[i].count;
+      taken = static_cast<int16_t>(i);
+    }
+  }
+  if (taken < 0) {
+    for (uint32_t i = 0; i < k && taken < 0; ++i) {
+      if (nodes[i].parent == 0) taken = static_cast<int16_t>(i);
+    }
+  }
+  return taken;
+}
+
+void buildTree(NodePool& nodes, uint32_t n) {
+  for (uint32_t k = n; k < 2 * n - 1; ++k) {
+    const auto parent = static_cast<int16_t>(k);
+    int16_t first = pickSmallestFree(nodes, k);
+    nodes[first].parent = parent;
+    int16_t second = pickSmallestFree(nodes, k);
+    nodes[second].parent = parent;
+    if (nodes[second].count > nodes[first].count) std::swap(first, second);
+    HuffmanNode& node = nodes[k];
+    node.child[0] = first;
+    node.child[1] = second;
+    nodes[first].branch = 0;
+    nodes[second].branch = 1;
+    node.count = nodes[first].count + nodes[second].count;
+    node.subtreeHeight = static_cast<uint16_t>(
+        1 + std::max(nodes[first].subtreeHeight, nodes[second].subtreeHeight));
+  }
+}
+
+// Walks upward from every node but the root: each step shifts the branch of
+// the node reached in at the top, so the branch just below the root ends in
+// bit 63. Beyond 64 steps the deepest branches fall off the bottom; such codes
+// are written from the path instead (BitWriter::putSymbol).
+void assignCodes(NodePool& nodes, uint32_t n) {
+  for (uint32_t i = 0; i < 2 * n - 2; ++i) {
+    uint64_t code = 0;
+    uint16_t depth = 0;
+    for (uint32_t j = i; nodes[j].parent != 0; j = static_cast<uint32_t>(nodes[j].parent)) {
+      code = code >> 1 | uint64_t{nodes[j].branch} << 63;
+      ++depth;
+    }
+    nodes[i].code = code;
+    nodes[i].depth = depth;
+  }
+}
+
+// Appends left-aligned codes to `out` from `length` on, a byte as soon as
+// eight bits are pending. Between calls fewer than 8 bits are pending, in the
+// top bits of `accumulator`; all lower bits are 0.
+struct BitWriter {
+  uint8_t* out;
+  size_t length;
+  uint64_t accumulator = 0;
+  uint32_t pending = 0;
+
+  // `bits` holds `count` <= kMaxDirectCodeBits bits from bit 63 down, the rest 0.
+  void put(uint64_t bits, uint32_t count) {
+    accumulator |= bits >> pending;
+    pending += count;
+    while (pending >= 8) {
+      out[length++] = static_cast<uint8_t>(accumulator >> 56);
+      accumulator <<= 8;
+      pending -= 8;
+    }
+  }
+
+  void putSymbol(const NodePool& nodes, uint8_t symbol) {
+    const HuffmanNode& leaf = nodes[symbol];
+    if (leaf.depth <= kMaxDirectCodeBits) {
+      put(leaf.code, leaf.depth);
+      return;
+    }
+    // The path upward gives the branches deepest first; write them root first.
+    std::array<uint8_t, kHuffmanNodePoolSize> path;
+    size_t steps = 0;
+    for (uint32_t j = symbol; nodes[j].parent != 0; j = static_cast<uint32_t>(nodes[j].parent)) {
+      path[steps++] = nodes[j].branch;
+    }
+    while (steps > 0) put(uint64_t{path[--steps]} << 63, 1);
+  }
+
+  // The pending bits, completed with zero bits to a byte.
+  void flush() {
+    if (pending > 0) out[length++] = static_cast<uint8_t>(accumulator >> 56);
+    accumulator = 0;
+    pending = 0;
+  }
+};
+
+void reverseWords(uint8_t* data, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; i += 4) {
+    std::swap(data[i], data[i + 3]);
+    std::swap(data[i + 1], data[i + 2]);
+  }
+}
+
+}  // namespace
+
+size_t huffmanBound(size_t n) {
+  return 4 + kTreeTableCapacity + roundUpToWord(n);
+}
+
+HuffmanResult encodeHuffman(std::span<const uint8_t> in, int symbolBits, std::span<uint8_t> out) {
+  const uint32_t n = uint32_t{1} << symbolBits;
+  NodePool nodes;
+  prepareNodes(nodes, n);
+  countSymbols(in, symbolBits, nodes);
+  buildTree(nodes, n);
+  assignCodes(nodes, n);
+
+  TreeTable table;
+  if (!buildTreeTable(std::span<const HuffmanNode>(nodes.data(), 2 * n - 1), n, table)) return {};
+
+  uint8_t* dst = out.data();
+  putHeaderWord(dst, static_cast<uint32_t>(in.size()),
+                static_cast<uint8_t>(kTypeHuffman | symbolBits));
+  std::memcpy(dst + 4, table.bytes.data(), table.length);
+
+  // Low nibble before high nibble with 4-bit symbols.
+  BitWriter writer{dst, 4 + table.length};
+  if (symbolBits == 4) {
+    for (uint8_t byte : in) {
+      writer.putSymbol(nodes, static_cast<uint8_t>(byte & 0x0F));
+      writer.putSymbol(nodes, static_cast<uint8_t>(byte >> 4));
+    }
+  } else {
+    for (uint8_t byte : in) writer.putSymbol(nodes, byte);
+  }
+  writer.flush();
+
+  const size_t length = padToWord(dst, writer.length);
+  reverseWords(dst, 4 + table.length, length);
+  return {true, length, table.length};
+}
+
+}  // namespace tarn
