@@ -234,6 +234,18 @@ TEST(TarnCompFiles, UnreadableInputNamesTheReason) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.bin"});
 }
 
+TEST(TarnCompFiles, ReadErrorIsReported) {
+  // Reading a process's own memory from offset 0 fails with an I/O error after a
+  // successful open.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  test::TempDir dir;
+  fs::create_symlink("/proc/self/mem", dir / "mem.bin");
+  const auto result = test::runTool(TARNCOMP_PATH, {"mem.bin"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Can't read: mem.bin\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"mem.bin"});
+}
+
 TEST(TarnCompFiles, LongPathsWork) {
   test::TempDir dir;
   // Several directory levels whose whole path is thousands of characters long.
