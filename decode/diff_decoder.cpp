@@ -1,0 +1,58 @@
+#include "decode/diff_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "encode/stage_header.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::string_view kKind = "differential";
+
+}  // namespace
+
+// The block holds max(units, 1) units from offset 4: the first unit is written
+// even for an input too short to fill it. The running sums of all units
+// written are laid out little-endian and cut or zero-extended to the stated
+// size, which covers both short first units (sizes 0 and 1) and the odd byte
+// that 16-bit filtering drops.
+DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing) {
+  DecodeResult result;
+  BlockHeader header;
+  const std::array<uint8_t, 2> types = {kTypeDiff | 1, kTypeDiff | 2};
+  if (!readBlockHeader(block, types, kKind, header, result)) return result;
+  const size_t unitBytes = header.type & 0x03;
+  const size_t units = std::max<size_t>(header.size / unitBytes, 1);
+  const size_t end = 4 + units * unitBytes;
+  if (end > block.size()) {
+    failBlock(result, kKind,
+              "block of " + std::to_string(block.size()) + " bytes ends before unit " +
+                  std::to_string((block.size() - 4) / unitBytes) + " of " + std::to_string(units));
+    return result;
+  }
+  std::vector<uint8_t>& out = result.data;
+  out.reserve(units * unitBytes);
+  if (unitBytes == 1) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < units; ++i) {
+      sum = static_cast<uint8_t>(sum + block[4 + i]);
+      out.push_back(sum);
+    }
+  } else {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < units; ++i) {
+      const uint16_t unit = static_cast<uint16_t>(block[4 + 2 * i] | block[5 + 2 * i] << 8);
+      sum = static_cast<uint16_t>(sum + unit);
+      out.push_back(static_cast<uint8_t>(sum));
+      out.push_back(static_cast<uint8_t>(sum >> 8));
+    }
+  }
+  out.resize(header.size, 0);
+  finishBlock(block, end, trailing, kKind, result);
+  return result;
+}
+
+}  // namespace tarn
