@@ -1,0 +1,394 @@
+// Character conversion and its text forms, on images made by the BMP writer.
+
+#include "image/characters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "image/bmp_header.h"
+#include "image/pixel_rows.h"
+#include "support/bmp_writer.h"
+#include "support/test_support.h"
+
+namespace tarn {
+namespace {
+
+using test::BmpSpec;
+using test::Bytes;
+using test::hexBytes;
+
+struct Converted {
+  BmpInfo info;
+  Bytes data;
+  std::string text;  // the C array, line ends as "\n"
+};
+
+std::string capture(const std::function<void(OutputFile&)>& write) {
+  test::TempDir dir;
+  OutputFile out;
+  EXPECT_TRUE(out.open((dir / "out.c").string()));
+  write(out);
+  EXPECT_TRUE(out.close());
+  std::string text = test::readText(dir / "out.c");
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain += text[i];
+  }
+  EXPECT_EQ(test::crlf(plain), text) << "every line must end in CR LF";
+  return plain;
+}
+
+// Converts the image of `spec` into characters and their text form. The
+// buffer starts filled with 0xEE, so bytes the conversion leaves out show.
+Converted convert(const BmpSpec& spec, const JobSettings& settings) {
+  const Bytes file = test::makeBmp(spec);
+  const BmpHeaderResult header = readBmpHeader(file);
+  EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
+  std::vector<uint8_t> decoded;
+  const PixelRowsResult rows = readPixelRows(file, header.info, decoded);
+  EXPECT_TRUE(rows.ok) << rows.reason;
+  Converted result{header.info, Bytes(characterDataSize(header.info, settings), 0xEE), ""};
+  convertCharacters(rows.rows, header.info, settings, result.data);
+  result.text = capture([&](OutputFile& out) {
+    writeCharactersText(out, "img_Char", result.info, settings, result.data);
+  });
+  return result;
+}
+
+// The 4 bpp image of 16 x 8 pixels whose top row holds the values 0 to 15.
+BmpSpec workedExample() {
+  BmpSpec spec;
+  spec.width = 16;
+  spec.height = 8;
+  spec.bitsPerPixel = 4;
+  spec.palette = test::greyPalette(16);
+  spec.rows = {hexBytes("01 23 45 67 89 ab cd ef")};
+  return spec;
+}
+
+// A character of `lines` rows: `first` with its comment, then `other` repeated.
+std::string character(const std::string& first, const std::string& other, int lines = 8) {
+  std::string text = first + "\n";
+  for (int i = 1; i < lines; ++i) text += other + "\n";
+  return text + "\n";
+}
+
+JobSettings with(const std::function<void(JobSettings&)>& change) {
+  JobSettings settings;
+  change(settings);
+  return settings;
+}
+
+struct TextCase {
+  const char* name;
+  std::function<void(JobSettings&)> options;
+  std::string expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CharacterText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(CharacterText, WorkedExample) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(convert(workedExample(), with(c.options)).text, c.expected);
+}
+
+const std::string kZeroRow = "0x00,0x00,0x00,0x00,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, CharacterText,
+    testing::Values(
+        TextCase{"Plain", [](JobSettings&) {},
+                 "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
+                     character("0x10,0x32,0x54,0x76, // 0  0", kZeroRow) +
+                     character("0x98,0xba,0xdc,0xfe, // 1", kZeroRow) + "};\n"},
+        TextCase{"OffsetOne", [](JobSettings& s) { s.pixelOffset = 1; },
+                 "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
+                     character("0x21,0x43,0x65,0x87, // 0  0", "0x11,0x11,0x11,0x11,") +
+                     character("0xa9,0xcb,0xed,0x0f, // 1", "0x11,0x11,0x11,0x11,") + "};\n"},
+        TextCase{"Flip", [](JobSettings& s) { s.flip = 1; },
+                 "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
+                     character("0xef,0xcd,0xab,0x89, // 0  0", "0xff,0xff,0xff,0xff,") +
+                     character("0x67,0x45,0x23,0x01, // 1", "0xff,0xff,0xff,0xff,") + "};\n"},
+        TextCase{"TwoBitReduction", [](JobSettings& s) { s.depthDivisor = 2; },
+                 "const u8 img_Char[16*16/8*8/8 + 0] = {\n" +
+                     character("0x95,0xaa, // 0", "0x55,0x55,") +
+                     character("0xff,0x03, // 1", "0x55,0x55,") + "};\n"},
+        TextCase{"TwoBitReductionIgnoresOffset",
+                 [](JobSettings& s) {
+                   s.depthDivisor = 2;
+                   s.pixelOffset = 9;
+                 },
+                 "const u8 img_Char[16*16/8*8/8 + 0] = {\n" +
+                     character("0x95,0xaa, // 0", "0x55,0x55,") +
+                     character("0xff,0x03, // 1", "0x55,0x55,") + "};\n"},
+        TextCase{"RawHeader", [](JobSettings& s) { s.rawHeader = 1; },
+                 "const u8 img_Char[32*16/8*8/8 + 4] = {\n"
+                 "0x00,0x44,0x00,0x00,\n\n" +
+                     character("0x10,0x32,0x54,0x76, // 0  0", kZeroRow) +
+                     character("0x98,0xba,0xdc,0xfe, // 1", kZeroRow) + "};\n"},
+        TextCase{"Words", [](JobSettings& s) { s.word32Output = 32; },
+                 "const u32 img_Char[8*16/8*8/8 + 0] = {\n" +
+                     character("0x76543210, // 0  0", "0x00000000,") +
+                     character("0xfedcba98, // 1", "0x00000000,") + "};\n"},
+        TextCase{"WordsWithRawHeader",
+                 [](JobSettings& s) {
+                   s.word32Output = 32;
+                   s.rawHeader = 1;
+                 },
+                 "const u32 img_Char[8*16/8*8/8 + 1] = {\n"
+                 "0x00004400,\n\n" +
+                     character("0x76543210, // 0  0", "0x00000000,") +
+                     character("0xfedcba98, // 1", "0x00000000,") + "};\n"},
+        // Words are taken per character: 16 bytes give four words, each on
+        // the line of the row where it begins (rows 0, 2, 4, 6).
+        TextCase{"WordsOfTwoBitCharacters",
+                 [](JobSettings& s) {
+                   s.word32Output = 32;
+                   s.depthDivisor = 2;
+                 },
+                 "const u32 img_Char[4*16/8*8/8 + 0] = {\n" +
+                     character("0x5555aa95, // 0", "0x55555555,", 4) +
+                     character("0x555503ff, // 1", "0x55555555,", 4) + "};\n"}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+TEST(Characters, RawHeaderBinaryBytes) {
+  const Converted c = convert(workedExample(), with([](JobSettings& s) { s.rawHeader = 1; }));
+  Bytes expected = hexBytes("00 44 00 00 10 32 54 76");
+  expected.resize(4 + 32, 0);
+  const Bytes second = hexBytes("98 ba dc fe");
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.resize(4 + 64, 0);
+  EXPECT_EQ(c.data, expected);
+}
+
+// 8 bpp, pixel (x, r) = r * 16 + x: the value tells where a byte came from.
+BmpSpec eightBit(int32_t width, int32_t height) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitsPerPixel = 8;
+  spec.palette = test::greyPalette(256);
+  for (int r = 0; r < height; ++r) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) row.push_back(static_cast<uint8_t>(r * 16 + x));
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+TEST(Characters, NarrowRightColumnAndShortBand) {
+  // Width 12: a full character and one of 4 bytes a row; 2 rows: one short band.
+  const Converted c = convert(eightBit(12, 2), JobSettings{});
+  EXPECT_EQ(c.data, hexBytes("00 01 02 03 04 05 06 07 10 11 12 13 14 15 16 17 "
+                             "08 09 0a 0b 18 19 1a 1b"));
+  EXPECT_EQ(c.text,
+            "const u8 img_Char[64*12/8*2/8 + 0] = {\n"
+            "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07, // 0  0\n"
+            "0x10,0x11,0x12,0x13,0x14,0x15,0x16,0x17,\n"
+            "\n"
+            "0x08,0x09,0x0a,0x0b, // 1\n"
+            "0x18,0x19,0x1a,0x1b,\n"
+            "\n"
+            "};\n");
+}
+
+TEST(Characters, RowBelowOneStepHasNoBandNumber) {
+  const Converted c = convert(eightBit(4, 1), JobSettings{});
+  EXPECT_EQ(c.text,
+            "const u8 img_Char[64*4/8*1/8 + 0] = {\n"
+            "0x00,0x01,0x02,0x03, // 0\n"
+            "\n"
+            "};\n");
+}
+
+TEST(Characters, EightBitWithDivisorTakesHalfOfEachStep) {
+  const Converted c = convert(eightBit(16, 1), with([](JobSettings& s) { s.depthDivisor = 2; }));
+  EXPECT_EQ(c.data, hexBytes("00 01 02 03 08 09 0a 0b"));
+  EXPECT_EQ(c.text,
+            "const u8 img_Char[32*16/8*1/8 + 0] = {\n"
+            "0x00,0x01,0x02,0x03, // 0  0\n"
+            "\n"
+            "0x08,0x09,0x0a,0x0b, // 1\n"
+            "\n"
+            "};\n");
+}
+
+TEST(Characters, NumbersRunOnAcrossBands) {
+  // 1 bpp, 16 x 16: two characters in each of two bands. Row r holds the
+  // byte r on the left and the leftmost pixel alone on the right.
+  BmpSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.bitsPerPixel = 1;
+  spec.palette = test::greyPalette(2);
+  for (int r = 0; r < 16; ++r) spec.rows.push_back({static_cast<uint8_t>(r), 0x80});
+  const Converted c = convert(spec, JobSettings{});
+  const char* reversed[16] = {"0x00", "0x80", "0x40", "0xc0", "0x20", "0xa0", "0x60", "0xe0",
+                              "0x10", "0x90", "0x50", "0xd0", "0x30", "0xb0", "0x70", "0xf0"};
+  std::string expected = "const u8 img_Char[8*16/8*16/8 + 0] = {\n";
+  for (int band = 0; band < 2; ++band) {
+    expected += std::string(reversed[band * 8]) + ", // " + std::to_string(band * 2) + "  " +
+                std::to_string(band) + "\n";
+    for (int r = 1; r < 8; ++r) expected += std::string(reversed[band * 8 + r]) + ",\n";
+    expected += "\n" + character("0x01, // " + std::to_string(band * 2 + 1), "0x01,");
+  }
+  expected += "};\n";
+  EXPECT_EQ(c.text, expected);
+}
+
+TEST(Characters, OneBitNarrowerThanEightPixelsGivesNoBytes) {
+  BmpSpec spec;
+  spec.width = 7;
+  spec.height = 8;
+  spec.bitsPerPixel = 1;
+  spec.palette = test::greyPalette(2);
+  spec.rows = {{0xFE}};
+  const Converted plain = convert(spec, JobSettings{});
+  EXPECT_TRUE(plain.data.empty());
+  EXPECT_EQ(plain.text, "const u8 img_Char[8*7/8*8/8 + 0] = {\n};\n");
+  const Converted headed = convert(spec, with([](JobSettings& s) { s.rawHeader = 1; }));
+  EXPECT_EQ(headed.data, hexBytes("00 04 00 00"));
+  EXPECT_EQ(headed.text, "const u8 img_Char[8*7/8*8/8 + 4] = {\n0x00,0x04,0x00,0x00,\n\n};\n");
+}
+
+TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
+  BmpSpec spec;
+  spec.width = 16;
+  spec.height = 8;
+  spec.bitsPerPixel = 1;
+  spec.palette = test::greyPalette(2);
+  spec.rows = {{0xFF, 0xFF}};
+  const Converted c = convert(spec, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  EXPECT_TRUE(c.data.empty());
+  // Each of the two characters still closes with its empty line.
+  EXPECT_EQ(c.text, "const u8 img_Char[4*16/8*8/8 + 0] = {\n\n\n};\n");
+}
+
+TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
+  // 4 bpp, width 3: rowBytes is 1, and the pair's second byte is the half-used
+  // byte holding pixel 2 (value 3) and the unused nibble (0).
+  BmpSpec spec;
+  spec.width = 3;
+  spec.height = 1;
+  spec.bitsPerPixel = 4;
+  spec.palette = test::greyPalette(16);
+  spec.rows = {hexBytes("12 30")};
+  const Converted c = convert(spec, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  // Pixels 1, 2, 3, 0 reduce to 1, 1, 2, 1.
+  EXPECT_EQ(c.data, hexBytes("65"));
+  EXPECT_EQ(c.text, "const u8 img_Char[16*3/8*1/8 + 0] = {\n0x65, // 0  0\n\n};\n");
+}
+
+TEST(Characters, TwoBitPairReadsMissingPaddingAsZero) {
+  // 4 bpp, width 2: rowBytes is 1, and the pair's second byte is padding.
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = 1;
+  spec.bitsPerPixel = 4;
+  spec.palette = test::greyPalette(16);
+  spec.rows = {hexBytes("8d 77")};  // the 77 lies in the padding
+  const JobSettings settings = with([](JobSettings& s) { s.depthDivisor = 2; });
+  // Pixels 8, 13, then the padding nibbles 7, 7: 3, 0, 2, 2.
+  EXPECT_EQ(convert(spec, settings).data, Bytes{3 | 0 << 2 | 2 << 4 | 2 << 6});
+  // With the padding cut off the file it reads as 0: 3, 0, 1, 1.
+  spec.truncateTo = test::bmpPixelOffset(spec) + 1;
+  EXPECT_EQ(convert(spec, settings).data, Bytes{3 | 0 << 2 | 1 << 4 | 1 << 6});
+}
+
+TEST(Characters, OneBitWordsSpanRows) {
+  // One 1 bpp character: 8 bytes, so two words, begun in rows 0 and 4.
+  BmpSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.bitsPerPixel = 1;
+  spec.palette = test::greyPalette(2);
+  for (int r = 0; r < 8; ++r) spec.rows.push_back({static_cast<uint8_t>(0x80 >> r)});
+  const Converted c = convert(spec, with([](JobSettings& s) { s.word32Output = 32; }));
+  EXPECT_EQ(c.data, hexBytes("01 02 04 08 10 20 40 80"));
+  EXPECT_EQ(c.text,
+            "const u32 img_Char[2*8/8*8/8 + 0] = {\n"
+            "0x08040201, // 0  0\n"
+            "0x80402010,\n"
+            "\n"
+            "};\n");
+}
+
+TEST(Characters, WordsOfANarrowCharacterEndWithAPartialWord) {
+  // 8 bpp, width 11: the right character has rows of 3 bytes, 24 bytes in
+  // all: six words, begun in rows 0, 1, 2, 4, 5 and 6.
+  const Converted c = convert(eightBit(11, 8), with([](JobSettings& s) { s.word32Output = 32; }));
+  std::string expected = "const u32 img_Char[16*11/8*8/8 + 0] = {\n";
+  for (int r = 0; r < 8; ++r) {
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%02x%02x%02x%02x,0x%02x%02x%02x%02x,", r * 16 + 3,
+                  r * 16 + 2, r * 16 + 1, r * 16, r * 16 + 7, r * 16 + 6, r * 16 + 5, r * 16 + 4);
+    expected += std::string(line) + (r == 0 ? " // 0  0" : "") + "\n";
+  }
+  expected +=
+      "\n"
+      "0x180a0908, // 1\n"
+      "0x29281a19,\n"
+      "0x3a39382a,\n"
+      "0x584a4948,\n"
+      "0x69685a59,\n"
+      "0x7a79786a,\n"
+      "\n"
+      "};\n";
+  EXPECT_EQ(c.text, expected);
+}
+
+TEST(Characters, WordsOfAThreeByteCharacterStopAtItsData) {
+  // A lone narrow character of 3 bytes a row over 3 rows: 9 bytes, so the
+  // third word holds one data byte and three zero bytes.
+  const Converted c = convert(eightBit(3, 3), with([](JobSettings& s) { s.word32Output = 32; }));
+  EXPECT_EQ(c.data, hexBytes("00 01 02 10 11 12 20 21 22"));
+  EXPECT_EQ(c.text,
+            "const u32 img_Char[16*3/8*3/8 + 0] = {\n"
+            "0x10020100, // 0\n"
+            "0x21201211,\n"
+            "0x00000022,\n"
+            "\n"
+            "};\n");
+}
+
+TEST(Characters, SizeCountsEveryCharacterByte) {
+  struct SizeCase {
+    uint16_t bpp;
+    int32_t width;
+    int32_t height;
+    int32_t divisor;
+    uint64_t bytes;
+  };
+  const SizeCase cases[] = {
+      {1, 127, 64, 1, 15 * 64},    // 15 whole bytes a row
+      {4, 127, 64, 1, 63 * 64},    // odd width drops its last pixel
+      {4, 127, 64, 2, 32 * 64},    // 16 columns of 2 bytes; the last pair takes the half-used byte
+      {8, 12, 9, 1, 12 * 9},       // partial column and band
+      {8, 12, 9, 2, (4 + 4) * 9},  // half of each step
+      {1, 16, 8, 2, 0},
+  };
+  for (const SizeCase& c : cases) {
+    BmpSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.bitsPerPixel = c.bpp;
+    spec.palette = test::greyPalette(size_t{1} << c.bpp);
+    JobSettings settings;
+    settings.depthDivisor = c.divisor;
+    EXPECT_EQ(convert(spec, settings).data.size(), c.bytes)
+        << c.bpp << " bpp " << c.width << "x" << c.height << " /" << c.divisor;
+    settings.rawHeader = 1;
+    EXPECT_EQ(convert(spec, settings).data.size(), c.bytes + 4);
+  }
+}
+
+}  // namespace
+}  // namespace tarn
