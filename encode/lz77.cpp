@@ -1,0 +1,343 @@
+// LZ77 stage: greedy parse with an exact longest-match finder.
+//
+// What the output must be
+// -----------------------
+// At every token position p the encoder must emit the token that the
+// exhaustive search would choose: among all displacements d with
+//
+//     minD <= d <= maxD,   minD = max(minDistance, 1),   maxD = min(4096, p),
+//
+// the one whose match (the number of equal bytes between in[p - d ...] and
+// in[p ...]) is longest, the match being capped at cap = min(18, n - p); a
+// match shorter than 3 is no match; on a tie the smallest d wins. The parse is
+// greedy: the chosen token is emitted at once and p moves past it. A source
+// may overlap the bytes it produces (d < length); the comparison simply reads
+// the input, which already holds those bytes. With minD > 4096 no displacement
+// is left and the block is all literals (encodeLiterals).
+//
+// Hash chains
+// -----------
+// Every match of 3 bytes or more starts with the three bytes at p, so only
+// sources q = p - d with the same 3-byte prefix (trigram) can give a token.
+// The finder keeps the positions in chains by the hash of their trigram:
+//
+//   head[h]             the most recently inserted position whose trigram
+//                       hashes to h, or kNone;
+//   prev[q % 4096]      for an inserted position q, the position inserted
+//                       before q with the same hash (or kNone);
+//   runStart[q % 4096]  the first position of the run of equal bytes that
+//                       holds q (see "Runs" below).
+//
+// Positions are inserted in increasing order, so head[] followed by prev[]
+// gives positions in strictly decreasing order, that is by increasing
+// displacement: nearest first. A chain also holds positions whose trigram
+// differs but hashes alike; the byte comparison rejects them, so collisions
+// cost time but never change a result.
+//
+// Delayed insertion. A position q is inserted only once it is reachable, when
+// p >= q + minD (insertUpTo); nearer positions are not in the chains at all.
+// So every position a walk meets has d >= minD, and with a large minD the
+// walk does not wade through near positions that it would have to skip (with
+// minD = 4096 on a long run that would be 4095 useless steps per token). Each
+// position is inserted exactly once, whether it begins a token or lies inside
+// a match. Positions with fewer than three bytes left are never inserted: no
+// search can use them, since a source starts before p and a search at p needs
+// three bytes from p.
+//
+// A walk ends at the first position farther than maxD (or at kNone): as the
+// chain decreases, everything behind it is farther still.
+//
+// Why rings of 4096 entries are enough. prev[] and runStart[] are indexed by
+// q % 4096, so the entries of q are overwritten when q + 4096 is inserted,
+// which happens when p >= q + 4096 + minD > q + 4096. From then on q is more
+// than 4096 behind every search position, outside every window. A walk reads
+// the entries of a position q only after it has checked that q is within reach
+// (p - q <= 4096); then q + 4096 >= p is not inserted yet, so the entries read
+// are q's own. A link may point to a position long overwritten or out of
+// reach, but the walk checks that position's distance before it reads its
+// entries. So the rings never need clearing; only head[] starts as all kNone.
+// The tables are fixed, 160 KiB on the stack, whatever the input size.
+//
+// Exactness. A walk visits every position in [p - maxD, p - minD] whose
+// trigram hashes like p's, in increasing order of d, or skips positions that
+// provably cannot win (runs, below). A candidate replaces the best only when
+// its match is strictly longer (and at least 3), which is the rule of the
+// exhaustive search, so on a tie the nearer candidate, met first, stays. The
+// search stops early only at a match of the greatest length still possible
+// (cap, or less where that is proven), which no later candidate can beat.
+//
+// Cheap rejection. A candidate can replace a best of length L only if it
+// matches need = max(L + 1, 3) bytes, which requires in[q + need - 1] ==
+// in[p + need - 1]; that one byte is tested first. A match is counted a word
+// at a time where 24 bytes are readable at p, else byte by byte; either way it
+// stops at cap, and q + cap <= p + cap <= n, so nothing past the input counts.
+//
+// Runs
+// ----
+// Data with long runs of one byte value b (blank tiles, zero rows) fills the
+// chain of the trigram b b b with every position of every run, which would
+// make each walk from a run long. Two rules keep it short. Let runP (>= 3) be
+// the number of bytes b from p, at most cap.
+//
+// 1. A run of b in the window, [s, e) with e the first later byte that is not
+//    b, counts as one candidate. A source x in it has e - x bytes b, so its
+//    match is e - x when e - x < runP (a strictly growing length as x moves
+//    farther), at least runP when e - x == runP, and exactly runP (or cap)
+//    when e - x > runP. The nearest source with the greatest match of the run
+//    is therefore x = e - runP, or the run's farthest reachable position when
+//    the run is shorter, or the first source met when the run from it is
+//    longer than runP already. The walk takes that one source and then jumps
+//    from the run's start s, via prev[s], to the first chain position before
+//    the run. All positions between are in the run (so nothing else is
+//    skipped), s itself has the trigram b b b (so it is in this chain), and
+//    runStart[] gives s.
+//
+// 2. When runP < cap, let c = in[p + runP] (not b). A match longer than runP
+//    consists of runP bytes b and then c, so its source x has the trigram
+//    b b c at x + runP - 2. The search first walks the chain of that trigram,
+//    which holds only run ends followed by c, taking only matches of more than
+//    runP bytes. Its positions x + runP - 2 must be inserted, which holds for
+//    d >= minD + runP - 2; the few displacements from minD below that are
+//    tried directly, first, so the order stays nearest first. If this finds a
+//    match, no other source can be longer. If not, no match exceeds runP, and
+//    the walk of rule 1 stops at the first source that reaches runP.
+//
+// Cost
+// ----
+// Each position is hashed and inserted once. A walk visits at most
+// maxD - minD + 1 positions, no more than the displacements the exhaustive
+// search tries, and usually far fewer: only those with an equal (or colliding)
+// trigram, runs counted once. Where many equal trigrams in reach give only
+// short matches (short-period patterns, tiny alphabets) a walk costs about as
+// much per position as the exhaustive search, never much more.
+//
+// Block layout: header word (type 0x10, input size), then groups of a flag byte
+// and up to eight tokens, the first token in bit 7; a literal is the byte, a
+// back-reference two bytes ((length - 3) << 4 | (d - 1) >> 8, (d - 1) & 0xFF);
+// then zero padding to a multiple of 4. Positions are 32-bit: the input never
+// exceeds the header's 24-bit size field.
+
+#include "encode/lz77.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "encode/stage_header.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr uint32_t kWindow = 4096;
+constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kMaxMatch = 18;
+constexpr int kHashBits = 15;
+constexpr uint32_t kHashSize = uint32_t{1} << kHashBits;
+constexpr uint32_t kNone = UINT32_MAX;
+
+/// The match finder's tables; see the opening comment.
+struct HashChains {
+  uint32_t head[kHashSize];
+  uint32_t prev[kWindow];
+  uint32_t runStart[kWindow];
+};
+
+/// Hash of the three bytes at s (multiplicative, top kHashBits bits).
+inline uint32_t hash3(const uint8_t* s) {
+  const uint32_t v = uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16;
+  return (v * 0x9E3779B1u) >> (32 - kHashBits);
+}
+
+/// Number of equal bytes at a and b, at most cap.
+inline uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t cap) {
+  uint32_t length = 0;
+  while (length < cap && a[length] == b[length]) ++length;
+  return length;
+}
+
+/// The eight bytes at s as a little-endian word.
+inline uint64_t load64(const uint8_t* s) {
+  return uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 |
+         uint64_t{s[4]} << 32 | uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 | uint64_t{s[7]} << 56;
+}
+
+/// matchLength for cap <= 18, a word at a time; reads 24 bytes at a and at b.
+inline uint32_t matchLengthWide(const uint8_t* a, const uint8_t* b, uint32_t cap) {
+  uint64_t x = load64(a) ^ load64(b);
+  uint32_t length;
+  if (x != 0) {
+    length = std::countr_zero(x) / 8;
+  } else if ((x = load64(a + 8) ^ load64(b + 8)) != 0) {
+    length = 8 + std::countr_zero(x) / 8;
+  } else {
+    length = 16 + std::countr_zero((load64(a + 16) ^ load64(b + 16)) | uint64_t{1} << 63) / 8;
+  }
+  return std::min(length, cap);
+}
+
+/// Number of bytes from s equal to s[0], at most cap.
+inline uint32_t runLength(const uint8_t* s, uint32_t cap) {
+  uint32_t length = 1;
+  while (length < cap && s[length] == s[0]) ++length;
+  return length;
+}
+
+struct Match {
+  uint32_t length = 0;  ///< 0: no match of 3 bytes or more
+  uint32_t distance = 0;
+};
+
+/// Candidate evaluation shared by the walks of one search: keeps the longest
+/// match (the first one met on a tie) among those of at least `need` bytes.
+struct BestMatch {
+  const uint8_t* src;
+  const uint8_t* cur;  ///< src + p
+  uint32_t p;
+  uint32_t cap;   ///< longest match allowed at p
+  uint32_t stop;  ///< a match this long ends the search: nothing longer exists
+  bool wide;      ///< 24 bytes are readable at p
+  uint32_t need;  ///< length a candidate must reach to be taken
+  Match best;
+
+  /// Takes the source q if its match is long enough; true once `stop` is reached.
+  bool consider(uint32_t q) {
+    if (src[q + need - 1] != cur[need - 1]) return false;
+    const uint32_t length =
+        wide ? matchLengthWide(src + q, cur, cap) : matchLength(src + q, cur, cap);
+    if (length < need) return false;
+    best = {length, p - q};
+    need = length + 1;
+    return length >= stop;
+  }
+};
+
+/// The token search at p: the longest match within [minD, min(4096, p)],
+/// nearest on a tie, or length 0. cap >= 3 is the longest match allowed at p;
+/// the chains hold exactly the positions up to p - minD.
+inline Match findLongest(const HashChains& chains, const uint8_t* src, uint32_t n, uint32_t p,
+                         uint32_t cap, uint32_t minD) {
+  const uint32_t maxDistance = std::min(kWindow, p);
+  const uint32_t farthest = p - maxDistance;
+  const uint8_t* const cur = src + p;
+  const uint8_t b = cur[0];
+  const bool runAtP = cur[1] == b && cur[2] == b;
+  const uint32_t runP = runAtP ? runLength(cur, cap) : 0;
+  BestMatch m{src, cur, p, cap, cap, p + 24 <= n, kMinMatch, {}};
+
+  if (runAtP && runP < cap) {
+    // Rule 2 of "Runs": matches longer than the run, found through the
+    // trigram b b c at x + runP - 2; the nearest sources, whose trigram
+    // position is not inserted yet, are tried directly first.
+    m.need = runP + 1;
+    const uint32_t shift = runP - 2;
+    bool done = false;
+    const uint32_t directEnd = std::min(minD + shift - 1, maxDistance);
+    for (uint32_t d = minD; d <= directEnd && !done; ++d) done = m.consider(p - d);
+    for (uint32_t y = chains.head[hash3(cur + shift)];
+         !done && y != kNone && p - y + shift <= maxDistance; y = chains.prev[y % kWindow]) {
+      done = m.consider(y - shift);
+    }
+    if (m.best.length > 0) return m.best;
+    // No match is longer than the run: the nearest one that reaches it wins.
+    m.need = kMinMatch;
+    m.stop = runP;
+  }
+
+  uint32_t q = chains.head[hash3(cur)];
+  while (q != kNone && q >= farthest) {
+    const uint32_t start = runAtP ? chains.runStart[q % kWindow] : q;
+    if (start < q && src[q] == b && src[q + 1] == b && src[q + 2] == b) {
+      // Rule 1 of "Runs": q and every chain position down to start lie in
+      // one run of b; take its best source and continue before start.
+      const uint32_t runQ = runLength(src + q, runP + 1);
+      const uint32_t first = std::max(start, farthest);
+      uint32_t target = q;
+      if (runQ <= runP) {
+        const uint32_t end = q + runQ;
+        target = end - first >= runP ? end - runP : first;
+      }
+      if (m.consider(target) || start < farthest) break;
+      q = chains.prev[start % kWindow];
+    } else {
+      if (m.consider(q)) break;
+      q = chains.prev[q % kWindow];
+    }
+  }
+  return m.best;
+}
+
+/// The block when no displacement is allowed: groups of eight literals.
+size_t encodeLiterals(const uint8_t* src, size_t n, uint8_t* dst) {
+  size_t length = 4;
+  for (size_t p = 0; p < n; p += 8) {
+    dst[length++] = 0;
+    const size_t count = std::min<size_t>(8, n - p);
+    std::copy(src + p, src + p + count, dst + length);
+    length += count;
+  }
+  return padToWord(dst, length);
+}
+
+}  // namespace
+
+size_t lz77Bound(size_t n) {
+  return roundUpToWord(4 + n + (n + 7) / 8);
+}
+
+size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out) {
+  const uint8_t* src = in.data();
+  uint8_t* dst = out.data();
+  const uint32_t n = static_cast<uint32_t>(in.size());
+  const uint32_t minD = std::max<uint32_t>(minDistance, 1);
+  putHeaderWord(dst, n, kTypeLz77);
+  if (minD > kWindow) return encodeLiterals(src, n, dst);
+
+  HashChains chains;
+  std::fill(std::begin(chains.head), std::end(chains.head), kNone);
+  // The chains hold the positions below nextInsert; only positions below
+  // insertEnd have the three bytes that a trigram needs.
+  uint32_t nextInsert = 0;
+  uint32_t runStart = 0;  // start of the run of equal bytes that holds nextInsert - 1
+  const uint32_t insertEnd = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  auto insertUpTo = [&](uint32_t end) {
+    for (end = std::min(end, insertEnd); nextInsert < end; ++nextInsert) {
+      const uint32_t slot = nextInsert % kWindow;
+      const uint32_t h = hash3(src + nextInsert);
+      chains.prev[slot] = chains.head[h];
+      chains.head[h] = nextInsert;
+      if (nextInsert == 0 || src[nextInsert - 1] != src[nextInsert]) runStart = nextInsert;
+      chains.runStart[slot] = runStart;
+    }
+  };
+
+  size_t length = 4;
+  uint32_t p = 0;
+  while (p < n) {
+    const size_t flagAt = length++;
+    uint8_t flags = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+      flags = static_cast<uint8_t>(flags << 1);
+      if (p >= n) continue;
+      const uint32_t cap = std::min(kMaxMatch, n - p);
+      Match match;
+      if (cap >= kMinMatch && p >= minD) {
+        insertUpTo(p - minD + 1);
+        match = findLongest(chains, src, n, p, cap, minD);
+      }
+      if (match.length > 0) {
+        flags |= 1;
+        const uint32_t field = match.distance - 1;
+        dst[length++] = static_cast<uint8_t>((match.length - kMinMatch) << 4 | field >> 8);
+        dst[length++] = static_cast<uint8_t>(field & 0xFF);
+        p += match.length;
+      } else {
+        dst[length++] = src[p];
+        p += 1;
+      }
+    }
+    dst[flagAt] = flags;
+  }
+  return padToWord(dst, length);
+}
+
+}  // namespace tarn
