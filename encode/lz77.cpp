@@ -12,8 +12,14 @@
 // match shorter than 3 is no match; on a tie the smallest d wins. The parse is
 // greedy: the chosen token is emitted at once and p moves past it. A source
 // may overlap the bytes it produces (d < length); the comparison simply reads
-// the input, which already holds those bytes. With minD > 4096 no displacement
-// is left and the block is all literals (encodeLiterals).
+// the input, which already holds those bytes.
+//
+// writeTokens emits the groups and asks one of three searches for each token:
+// none when minD > 4096 (no displacement is left: all literals); scanLongest,
+// which tries each displacement in turn like the exhaustive search, when at
+// most kScanLimit displacements are in reach (minD close to 4096), where that
+// is cheaper than keeping any index; and otherwise findLongest on hash chains,
+// described below.
 //
 // Hash chains
 // -----------
@@ -134,6 +140,9 @@ constexpr uint32_t kMaxMatch = 18;
 constexpr int kHashBits = 15;
 constexpr uint32_t kHashSize = uint32_t{1} << kHashBits;
 constexpr uint32_t kNone = UINT32_MAX;
+// With minDistance above 4096 - kScanLimit, trying the few displacements left
+// one by one is cheaper than keeping the chains.
+constexpr uint32_t kScanLimit = 8;
 
 /// The match finder's tables; see the opening comment.
 struct HashChains {
@@ -266,14 +275,49 @@ inline Match findLongest(const HashChains& chains, const uint8_t* src, uint32_t 
   return m.best;
 }
 
-/// The block when no displacement is allowed: groups of eight literals.
-size_t encodeLiterals(const uint8_t* src, size_t n, uint8_t* dst) {
+/// The search when at most kScanLimit displacements are in reach: each is
+/// tried in turn, as the exhaustive search does.
+inline Match scanLongest(const uint8_t* src, uint32_t p, uint32_t cap, uint32_t minD) {
+  const uint8_t* const cur = src + p;
+  const uint32_t maxDistance = std::min(kWindow, p);
+  Match best;
+  for (uint32_t d = minD; d <= maxDistance; ++d) {
+    if (src[p - d] != cur[0]) continue;
+    const uint32_t length = matchLength(src + p - d, cur, cap);
+    if (length < kMinMatch || length <= best.length) continue;
+    best = {length, d};
+    if (length == cap) break;
+  }
+  return best;
+}
+
+/// Writes the groups and the padding behind the header word, asking
+/// search(p, cap) for the token at each position p with cap >= 3 and
+/// p >= minD. Returns the block length.
+template <typename Search>
+size_t writeTokens(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst, Search&& search) {
   size_t length = 4;
-  for (size_t p = 0; p < n; p += 8) {
-    dst[length++] = 0;
-    const size_t count = std::min<size_t>(8, n - p);
-    std::copy(src + p, src + p + count, dst + length);
-    length += count;
+  uint32_t p = 0;
+  while (p < n) {
+    const size_t flagAt = length++;
+    uint8_t flags = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+      flags = static_cast<uint8_t>(flags << 1);
+      if (p >= n) continue;
+      const uint32_t cap = std::min(kMaxMatch, n - p);
+      const Match match = cap >= kMinMatch && p >= minD ? search(p, cap) : Match{};
+      if (match.length > 0) {
+        flags |= 1;
+        const uint32_t field = match.distance - 1;
+        dst[length++] = static_cast<uint8_t>((match.length - kMinMatch) << 4 | field >> 8);
+        dst[length++] = static_cast<uint8_t>(field & 0xFF);
+        p += match.length;
+      } else {
+        dst[length++] = src[p];
+        p += 1;
+      }
+    }
+    dst[flagAt] = flags;
   }
   return padToWord(dst, length);
 }
@@ -290,7 +334,13 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
   const uint32_t n = static_cast<uint32_t>(in.size());
   const uint32_t minD = std::max<uint32_t>(minDistance, 1);
   putHeaderWord(dst, n, kTypeLz77);
-  if (minD > kWindow) return encodeLiterals(src, n, dst);
+  if (minD > kWindow) {
+    return writeTokens(src, n, minD, dst, [](uint32_t, uint32_t) { return Match{}; });
+  }
+  if (kWindow - minD < kScanLimit) {
+    return writeTokens(src, n, minD, dst,
+                       [&](uint32_t p, uint32_t cap) { return scanLongest(src, p, cap, minD); });
+  }
 
   HashChains chains;
   std::fill(std::begin(chains.head), std::end(chains.head), kNone);
@@ -309,35 +359,10 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
       chains.runStart[slot] = runStart;
     }
   };
-
-  size_t length = 4;
-  uint32_t p = 0;
-  while (p < n) {
-    const size_t flagAt = length++;
-    uint8_t flags = 0;
-    for (int slot = 0; slot < 8; ++slot) {
-      flags = static_cast<uint8_t>(flags << 1);
-      if (p >= n) continue;
-      const uint32_t cap = std::min(kMaxMatch, n - p);
-      Match match;
-      if (cap >= kMinMatch && p >= minD) {
-        insertUpTo(p - minD + 1);
-        match = findLongest(chains, src, n, p, cap, minD);
-      }
-      if (match.length > 0) {
-        flags |= 1;
-        const uint32_t field = match.distance - 1;
-        dst[length++] = static_cast<uint8_t>((match.length - kMinMatch) << 4 | field >> 8);
-        dst[length++] = static_cast<uint8_t>(field & 0xFF);
-        p += match.length;
-      } else {
-        dst[length++] = src[p];
-        p += 1;
-      }
-    }
-    dst[flagAt] = flags;
-  }
-  return padToWord(dst, length);
+  return writeTokens(src, n, minD, dst, [&](uint32_t p, uint32_t cap) {
+    insertUpTo(p - minD + 1);
+    return findLongest(chains, src, n, p, cap, minD);
+  });
 }
 
 }  // namespace tarn

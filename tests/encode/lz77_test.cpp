@@ -316,11 +316,11 @@ Bytes copyAtDistance(size_t distance) {
 
 TEST(Lz77WindowTest, CopyExactly4096BackIsReachable) {
   const Bytes in = copyAtDistance(4096);
-  const std::vector<Token> tokens = parseTokens(encode(in, 1));
+  const Bytes block = encode(in, 1);
+  const std::vector<Token> tokens = parseTokens(block);
   ASSERT_FALSE(tokens.empty());
   EXPECT_EQ(tokens.back(), (Token{true, 3, 4096, 0}));
   // Displacement field 0xFFF: low nibble of the first byte F, second byte FF.
-  const Bytes block = encode(in, 1);
   const Bytes tail = hexBytes("0f ff");
   EXPECT_TRUE(std::search(block.begin(), block.end(), tail.begin(), tail.end()) != block.end());
   expectSameAsReference(in, 1);
@@ -386,7 +386,8 @@ TEST_P(Lz77CorpusTest, MatchesReferenceAtOtherMinDistances) {
   // A shorter slice keeps the exhaustive search quick over all settings.
   const Bytes& data = GetParam().data;
   const Bytes slice(data.begin(), data.begin() + std::min<size_t>(data.size(), 9 * 1024 + 5));
-  for (uint32_t minDistance : {0u, 2u, 3u, 17u, 18u, 19u, 4095u, 4096u, 4097u, kNegativeOne}) {
+  for (uint32_t minDistance :
+       {0u, 2u, 3u, 17u, 18u, 19u, 1000u, 4000u, 4088u, 4089u, 4095u, 4096u, 4097u, kNegativeOne}) {
     expectSameAsReference(slice, minDistance);
   }
 }
@@ -402,8 +403,9 @@ TEST(Lz77SmallInputTest, EverySizeUpTo64MatchesReference) {
   for (size_t n = 0; n <= 64; ++n) {
     for (uint32_t seed = 0; seed < 4; ++seed) {
       const Bytes in = smallAlphabet(n, 2 + seed % 2, static_cast<uint32_t>(100 + n * 4 + seed));
-      for (uint32_t minDistance : {0u, 1u, 2u, 5u, 17u, 4097u})
+      for (uint32_t minDistance : {0u, 1u, 2u, 5u, 17u, 4097u}) {
         expectSameAsReference(in, minDistance);
+      }
     }
   }
 }
