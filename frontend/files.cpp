@@ -94,6 +94,7 @@ bool OutputFile::open(const std::string& path) {
 }
 
 void OutputFile::write(const char* data, size_t size) {
+  if (size == 0) return;  // an empty row or array: nothing to copy (data may be null)
   if (size > buffer_.size() - used_) {
     flushBuffer();
     if (size >= buffer_.size()) {

@@ -663,6 +663,20 @@ TEST(Bmp2TarnSizes, RawHeaderBeyondTheSizeField) {
   EXPECT_TRUE(run.created.empty());
 }
 
+// Rows that keep no bytes (4 bpp narrower than 16 pixels) give an index
+// bitmap of no data: the binary file holds the palette alone.
+TEST(Bmp2TarnSizes, IndexBitmapWithEmptyRows) {
+  BmpSpec spec;
+  spec.width = 8;
+  spec.height = 2;
+  spec.bitsPerPixel = 4;
+  spec.palette = test::greyPalette(16);
+  test::TempDir dir;
+  const ToolRun run = runIn(dir, {"-bm", "-bi", "narrow.bmp"}, {{"narrow.bmp", test::makeBmp(spec)}});
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_EQ(run.created.at("narrow.bin").size(), 32u);
+}
+
 // --- Command lines that must mean the same ----------------------------------
 
 struct SameCase {
