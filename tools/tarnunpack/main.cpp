@@ -1,0 +1,114 @@
+// TarnUnpack: reads a binary or C source file that TarnComp or Bmp2Tarn
+// wrote, peels its stage blocks and writes the decoded data, prints the
+// chain, verifies every block, or renders Bmp2Tarn's images as a BMP preview.
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frontend/fatal.h"
+#include "frontend/files.h"
+#include "frontend/option_scanner.h"
+#include "tools/tarnunpack/chain_peel.h"
+#include "tools/tarnunpack/preview_bmp.h"
+#include "tools/tarnunpack/tarnunpack_letters.h"
+#include "tools/tarnunpack/unpack_input.h"
+
+namespace tarn {
+namespace {
+
+// The output name without -O: the input path without its extension and a
+// suffix for what was done, as the other tools name theirs.
+void completeOutputPath(const UnpackSettings& settings, OutputNames& names) {
+  if (settings.outputNameGiven) return;
+  names.outputPath += settings.mode == UnpackMode::kPreview ? "_Preview.bmp" : "_Unpack.bin";
+}
+
+void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& input,
+                 std::span<const uint8_t> first, std::span<const uint8_t> second) {
+  completeOutputPath(settings, names);
+  checkOutputNotInput(names, input, true);
+  OutputFile output;
+  if (!output.open(names.outputPath)) fatal("Can't open: %s\n", names.outputPath.c_str());
+  // An empty span may have no storage at all; the writer copies with memcpy.
+  for (std::span<const uint8_t> part : {first, second}) {
+    if (!part.empty()) output.write(part);
+  }
+  closeOutput(output, names);
+}
+
+PeelRequest peelRequest(const UnpackSettings& settings, const UnpackInput& input) {
+  PeelRequest request;
+  request.stages = input.record.stages;
+  request.exact = input.exactChain;
+  // A binary file names no chain: one that holds no block at all cannot be
+  // told from a broken one, except as image data for the preview.
+  request.requireBlock = !input.text && !input.exactChain && settings.mode != UnpackMode::kPreview;
+  request.expectRawHeader = input.record.rawHeader || (input.declared && input.declared->d > 0);
+  return request;
+}
+
+void printChain(const UnpackInput& input, const PeelOutcome& peel) {
+  if (!input.paletteBytes.empty()) {
+    std::printf("palette: %zu colours, %zu bytes\n", input.palette.size(),
+                input.paletteBytes.size());
+  }
+  std::fputs(chainReport(peel).c_str(), stdout);
+  if (std::fflush(stdout) != 0) fatal("Can't write the chain to standard output\n");
+}
+
+std::vector<uint8_t> renderPreview(const UnpackSettings& settings, const OutputNames& names,
+                                   const UnpackInput& input, const PeelOutcome& peel) {
+  std::span<const uint8_t> image = peel.data;
+  if (peel.rawHeader) image = image.subspan(4);
+  const ShapeResult shape = resolveShape(input, settings, image.size());
+  if (!shape.ok) fatal("Can't preview: %s (%s)\n", names.inputPath.c_str(), shape.error.c_str());
+  const std::vector<uint16_t> colors = previewColors(shape.shape, input.palette);
+  return previewBmp(shape.shape, image, colors);
+}
+
+int runTarnUnpack(int argc, char** argv) {
+  UnpackSettings settings;
+  const std::span<const char* const> words(argv, static_cast<size_t>(argc));
+  if (argc < 2 || !scanOptions(words, tarnUnpackLetters(), settings)) {
+    printUsage(kTarnUnpackUsage, kTarnUnpackUsageLines);
+  }
+  OutputNames names;
+  InputFile input =
+      openInput(argv[argc - 1], settings, names, kTarnUnpackUsage, kTarnUnpackUsageLines);
+  std::vector<uint8_t> file;
+  readWholeInput(input, names.inputPath, file);
+
+  const UnpackInputResult read = readUnpackInput(file, names.inputPath, settings);
+  if (!read.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), read.error.c_str());
+  const UnpackInput& unpack = read.input;
+  const PeelOutcome peel = peelData(unpack.data, peelRequest(settings, unpack));
+  if (!peel.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), peel.error.c_str());
+
+  switch (settings.mode) {
+    case UnpackMode::kChain:
+      printChain(unpack, peel);
+      break;
+    case UnpackMode::kVerify:
+      break;
+    case UnpackMode::kWrite:
+      // What the tool's binary output would have held without stages.
+      writeOutput(settings, names, input, unpack.paletteBytes, peel.data);
+      break;
+    case UnpackMode::kPreview: {
+      const std::vector<uint8_t> bmp = renderPreview(settings, names, unpack, peel);
+      writeOutput(settings, names, input, bmp, {});
+      break;
+    }
+  }
+  closeInput(input, names.inputPath);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tarn
+
+int main(int argc, char** argv) {
+  return tarn::runTarnUnpack(argc, argv);
+}
