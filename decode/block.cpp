@@ -39,6 +39,11 @@ DecodeResult decodeRaw(std::span<const uint8_t> block) {
 
 }  // namespace
 
+std::string dataEndsEarly(size_t produced, uint32_t statedSize) {
+  return "data ends after " + std::to_string(produced) + " of " + std::to_string(statedSize) +
+         " bytes";
+}
+
 std::string hexByte(uint8_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   return std::string{'0', 'x', kDigits[value >> 4], kDigits[value & 15]};

@@ -56,6 +56,9 @@ bool finishBlock(std::span<const uint8_t> block, size_t end, Trailing trailing,
 /// Sets `result.error` to "<kind>: <message>" and returns false.
 bool failBlock(DecodeResult& result, std::string_view kind, std::string_view message);
 
+/// "data ends after N of M bytes": a stream that stops before the stated size.
+std::string dataEndsEarly(size_t produced, uint32_t statedSize);
+
 /// Formats a byte as "0x" and two lower-case hex digits, for messages.
 std::string hexByte(uint8_t value);
 

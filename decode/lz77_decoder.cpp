@@ -14,10 +14,6 @@ constexpr std::string_view kKind = "LZ77";
 // Eight back-references of 18 bytes behind one flag byte: 144 bytes from 17.
 constexpr size_t kMaxExpansion = 9;
 
-std::string endsEarly(size_t produced, uint32_t size) {
-  return "data ends after " + std::to_string(produced) + " of " + std::to_string(size) + " bytes";
-}
-
 }  // namespace
 
 // Reads groups from offset 4 until the stated size is produced: a flag byte,
@@ -35,7 +31,7 @@ DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing) {
   size_t pos = 4;
   while (out.size() < header.size) {
     if (pos >= block.size()) {
-      failBlock(result, kKind, endsEarly(out.size(), header.size) + " before a flag byte");
+      failBlock(result, kKind, dataEndsEarly(out.size(), header.size) + " before a flag byte");
       return result;
     }
     const size_t flagsAt = pos;
@@ -45,7 +41,7 @@ DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing) {
       const bool reference = (flags & (0x80 >> slot)) != 0;
       if (!reference) {
         if (pos >= block.size()) {
-          failBlock(result, kKind, endsEarly(out.size(), header.size) + " before a literal");
+          failBlock(result, kKind, dataEndsEarly(out.size(), header.size) + " before a literal");
           return result;
         }
         out.push_back(block[pos++]);
@@ -53,7 +49,7 @@ DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing) {
       }
       if (block.size() - pos < 2) {
         failBlock(result, kKind,
-                  endsEarly(out.size(), header.size) + " inside a back-reference at offset " +
+                  dataEndsEarly(out.size(), header.size) + " inside a back-reference at offset " +
                       std::to_string(pos));
         return result;
       }

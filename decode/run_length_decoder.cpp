@@ -14,10 +14,6 @@ constexpr std::string_view kKind = "run-length";
 // A run block of two bytes expands to at most 130 bytes.
 constexpr size_t kMaxExpansion = 65;
 
-std::string endsEarly(size_t produced, uint32_t size) {
-  return "data ends after " + std::to_string(produced) + " of " + std::to_string(size) + " bytes";
-}
-
 }  // namespace
 
 // Walks the control bytes from offset 4 until the stated size is produced.
@@ -35,7 +31,7 @@ DecodeResult decodeRunLength(std::span<const uint8_t> block, Trailing trailing) 
   size_t pos = 4;
   while (out.size() < header.size) {
     if (pos >= block.size()) {
-      failBlock(result, kKind, endsEarly(out.size(), header.size));
+      failBlock(result, kKind, dataEndsEarly(out.size(), header.size));
       return result;
     }
     const size_t controlAt = pos;
@@ -45,7 +41,7 @@ DecodeResult decodeRunLength(std::span<const uint8_t> block, Trailing trailing) 
     const size_t operandBytes = run ? 1 : length;
     if (block.size() - pos < operandBytes) {
       failBlock(result, kKind,
-                endsEarly(out.size(), header.size) + " inside the block at offset " +
+                dataEndsEarly(out.size(), header.size) + " inside the block at offset " +
                     std::to_string(controlAt));
       return result;
     }

@@ -11,6 +11,7 @@
 #include "image/pixel_rows.h"
 #include "support/bmp_writer.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 
 namespace tarn {
 namespace {
@@ -18,21 +19,6 @@ namespace {
 using test::BmpSpec;
 using test::Bytes;
 using test::hexBytes;
-
-std::string capture(const std::function<void(OutputFile&)>& write) {
-  test::TempDir dir;
-  OutputFile out;
-  EXPECT_TRUE(out.open((dir / "out.c").string()));
-  write(out);
-  EXPECT_TRUE(out.close());
-  const std::string text = test::readText(dir / "out.c");
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') plain += text[i];
-  }
-  EXPECT_EQ(test::crlf(plain), text) << "every line must end in CR LF";
-  return plain;
-}
 
 struct Converted {
   BmpInfo info;
@@ -55,13 +41,13 @@ Converted convert(Screen screen, const BmpSpec& spec, const JobSettings& setting
   if (screen == Screen::index) {
     c.data.assign(indexBitmapDataSize(c.info, settings), 0xEE);
     convertIndexBitmap(rows.rows, c.info, settings, c.data);
-    c.text = capture([&](OutputFile& out) {
+    c.text = test::captureLines([&](OutputFile& out) {
       writeIndexBitmapText(out, "img_IndexBitmap", c.info, settings, c.data);
     });
   } else {
     c.data.assign(rawBitmapDataSize(c.info, settings), 0xEE);
     convertRawBitmap(rows.rows, c.info, settings, c.data);
-    c.text = capture([&](OutputFile& out) {
+    c.text = test::captureLines([&](OutputFile& out) {
       writeRawBitmapText(out, "img_RawBitmap", c.info, settings, c.data);
     });
   }

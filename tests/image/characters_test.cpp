@@ -12,6 +12,7 @@
 #include "image/pixel_rows.h"
 #include "support/bmp_writer.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 
 namespace tarn {
 namespace {
@@ -26,22 +27,6 @@ struct Converted {
   std::string text;  // the C array, line ends as "\n"
 };
 
-std::string capture(const std::function<void(OutputFile&)>& write) {
-  test::TempDir dir;
-  OutputFile out;
-  EXPECT_TRUE(out.open((dir / "out.c").string()));
-  write(out);
-  EXPECT_TRUE(out.close());
-  std::string text = test::readText(dir / "out.c");
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    plain += text[i];
-  }
-  EXPECT_EQ(test::crlf(plain), text) << "every line must end in CR LF";
-  return plain;
-}
-
 // Converts the image of `spec` into characters and their text form. The
 // buffer starts filled with 0xEE, so bytes the conversion leaves out show.
 Converted convert(const BmpSpec& spec, const JobSettings& settings) {
@@ -53,7 +38,7 @@ Converted convert(const BmpSpec& spec, const JobSettings& settings) {
   EXPECT_TRUE(rows.ok) << rows.reason;
   Converted result{header.info, Bytes(characterDataSize(header.info, settings), 0xEE), ""};
   convertCharacters(rows.rows, header.info, settings, result.data);
-  result.text = capture([&](OutputFile& out) {
+  result.text = test::captureLines([&](OutputFile& out) {
     writeCharactersText(out, "img_Char", result.info, settings, result.data);
   });
   return result;

@@ -10,6 +10,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/test_support.h"
+#include "support/text_capture.h"
 
 namespace tarn {
 namespace {
@@ -18,15 +19,6 @@ using test::BmpColor;
 using test::BmpSpec;
 using test::Bytes;
 using test::hexBytes;
-
-std::string capture(const std::function<void(OutputFile&)>& write) {
-  test::TempDir dir;
-  OutputFile out;
-  EXPECT_TRUE(out.open((dir / "out.c").string()));
-  write(out);
-  EXPECT_TRUE(out.close());
-  return test::readText(dir / "out.c");
-}
 
 // Entry i has red (i mod 32) x 8 and green (i / 32) x 8: a distinct 15-bit
 // colour for every i below 256.
@@ -157,7 +149,7 @@ Palette workedPalette() {
 }
 
 TEST(PaletteText, HalfwordForm) {
-  EXPECT_EQ(capture([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), false); }),
+  EXPECT_EQ(test::captureText([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), false); }),
             test::crlf("const u16 img_Palette[16] = {\n"
                        "0x021f,0x7fff,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
                        "0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
@@ -165,7 +157,7 @@ TEST(PaletteText, HalfwordForm) {
 }
 
 TEST(PaletteText, WordForm) {
-  EXPECT_EQ(capture([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), true); }),
+  EXPECT_EQ(test::captureText([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), true); }),
             test::crlf("const u32 img_Palette[16/2] = {\n"
                        "0x7fff021f,0x00000000,0x00000000,0x00000000,\n"
                        "0x00000000,0x00000000,0x00000000,0x00000000,\n"
@@ -175,7 +167,7 @@ TEST(PaletteText, WordForm) {
 TEST(PaletteText, OneBitHasNoValueLine) {
   Palette palette;
   palette.entries = 2;
-  EXPECT_EQ(capture([&](OutputFile& out) { writePaletteText(out, "gfx/a", palette, false); }),
+  EXPECT_EQ(test::captureText([&](OutputFile& out) { writePaletteText(out, "gfx/a", palette, false); }),
             test::crlf("const u16 gfx/a_Palette[2] = {\n};\n\n\n"));
 }
 
@@ -183,11 +175,11 @@ TEST(PaletteBinary, LittleEndianHalfwords) {
   Bytes expected = hexBytes("1f 02 ff 7f");
   expected.resize(32, 0);
   EXPECT_EQ(
-      test::bytesOf(capture([](OutputFile& out) { writePaletteBinary(out, workedPalette()); })),
+      test::bytesOf(test::captureText([](OutputFile& out) { writePaletteBinary(out, workedPalette()); })),
       expected);
   Palette oneBit;
   oneBit.entries = 2;
-  EXPECT_EQ(test::bytesOf(capture([&](OutputFile& out) { writePaletteBinary(out, oneBit); })),
+  EXPECT_EQ(test::bytesOf(test::captureText([&](OutputFile& out) { writePaletteBinary(out, oneBit); })),
             Bytes(4, 0));
 }
 

@@ -22,20 +22,6 @@ using test::Bytes;
 using test::RunResult;
 using test::TempDir;
 
-// The program of that name on PATH, or an empty path.
-fs::path findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string::npos) break;
-    rest.erase(0, colon + 1);
-  }
-  return {};
-}
-
 const fs::path kIncludeDir = fs::path(TARN_SOURCE_DIR) / "include";
 
 struct Compiler {
@@ -51,7 +37,7 @@ const Compiler kCxx17{"c++",
 RunResult build(const TempDir& dir, const Compiler& compiler,
                 const std::vector<std::string>& sources, const std::vector<std::string>& more,
                 const std::string& program) {
-  const fs::path cc = findProgram(compiler.name);
+  const fs::path cc = test::findProgram(compiler.name);
   if (cc.empty()) return {127, "", std::string("no ") + compiler.name + " on PATH"};
   std::vector<std::string> args = compiler.flags;
   args.insert(args.end(), more.begin(), more.end());

@@ -24,19 +24,6 @@ using test::Bytes;
 using test::RunResult;
 using test::TempDir;
 
-fs::path findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string::npos) break;
-    rest.erase(0, colon + 1);
-  }
-  return {};
-}
-
 // The build tree the tools were built in: the nearest folder above TarnComp
 // that holds a CMakeCache.txt.
 fs::path buildTree() {
@@ -48,7 +35,7 @@ fs::path buildTree() {
 }
 
 RunResult cmake(const std::vector<std::string>& args, const fs::path& workDir) {
-  return test::runTool(findProgram("cmake").string(), args, workDir);
+  return test::runTool(test::findProgram("cmake").string(), args, workDir);
 }
 
 std::string tools() {
@@ -63,7 +50,7 @@ std::string tools() {
 class installPrefix : public testing::Test {
  protected:
   void SetUp() override {
-    if (findProgram("cmake").empty()) GTEST_SKIP() << "no cmake on PATH";
+    if (test::findProgram("cmake").empty()) GTEST_SKIP() << "no cmake on PATH";
     const fs::path tree = buildTree();
     ASSERT_FALSE(tree.empty()) << "no build tree above " << TARNCOMP_PATH;
     prefix_ = dir_ / "prefix";
@@ -99,7 +86,7 @@ TEST_F(installPrefix, PutsToolsHeadersManPagesAndPackage) {
 
 // The man pages are roff that formats without a single warning.
 TEST_F(installPrefix, ManPagesFormatCleanly) {
-  const fs::path groff = findProgram("groff");
+  const fs::path groff = test::findProgram("groff");
   if (groff.empty()) GTEST_SKIP() << "no groff on PATH";
   for (const auto& entry : fs::directory_iterator(prefix_ / "share/man/man1")) {
     SCOPED_TRACE(entry.path().filename().string());

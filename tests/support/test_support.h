@@ -58,6 +58,9 @@ struct RunResult {
 RunResult runTool(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& workDir);
 
+/// The program of that name on PATH, or an empty path.
+std::filesystem::path findProgram(const std::string& name);
+
 /// The folder of shared BMP test images, or an empty path when it is absent.
 std::filesystem::path bmpSuiteDir();
 
