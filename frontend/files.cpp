@@ -44,7 +44,9 @@ void readWholeInput(InputFile& input, const std::string& inputPath, std::vector<
   try {
     struct stat status {};
     if (fstat(fileno(input.stream), &status) == 0 && S_ISREG(status.st_mode)) {
-      data.reserve(data.size() + static_cast<size_t>(status.st_size));
+      // One byte more than the file holds, so the read that finds the end of
+      // the file does not have to grow (and copy) the buffer.
+      data.reserve(data.size() + static_cast<size_t>(status.st_size) + 1);
     }
     for (;;) {
       const size_t start = data.size();
