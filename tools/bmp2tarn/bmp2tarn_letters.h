@@ -15,8 +15,8 @@ std::span<const LetterEntry> bmp2TarnLetters();
 /// The usage text; its first line is written in two pieces.
 inline constexpr const char* kBmp2TarnUsage[] = {
     "Usage:\tbmp2lumo",
-    " [-bi] [-bm|c] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-np] [-s] [-o offset] "
-    "[-O outputFile] inputFile.bmp\n",
+    (" [-bi] [-bm|c] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-np] [-s] [-o offset] "
+     "[-O outputFile] inputFile.bmp\n"),
     "       -bi             Binary    file   output.\n",
     "       -bm             Bitmap    format output.\n",
     "       -c              Character format output (Default).\n",

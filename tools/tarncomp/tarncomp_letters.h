@@ -12,8 +12,8 @@ namespace tarn {
 std::span<const LetterEntry> tarnCompLetters();
 
 inline constexpr const char* kTarnCompUsage[] = {
-    "Usage:\tTarnComp [-b] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-s] [-O outputFile] "
-    "inputFile\n",
+    ("Usage:\tTarnComp [-b] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-s] [-O outputFile] "
+     "inputFile\n"),
     "       -b              Binary file output.\n",
     "       -h              Raw data header.\n",
     "       -d bitSize      Differential filter.\n",
