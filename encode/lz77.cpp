@@ -32,7 +32,9 @@
 //   prev[q % 4096]      for an inserted position q, the position inserted
 //                       before q with the same hash (or kNone);
 //   runStart[q % 4096]  the first position of the run of equal bytes that
-//                       holds q (see "Runs" below).
+//                       holds q (see "Runs" below);
+//   head4[], prev4[]    the same chains by the hash of the first four bytes
+//                       (see "Four-byte chains" below).
 //
 // Positions are inserted in increasing order, so head[] followed by prev[]
 // gives positions in strictly decreasing order, that is by increasing
@@ -48,13 +50,14 @@
 // position is inserted exactly once, whether it begins a token or lies inside
 // a match. Positions with fewer than three bytes left are never inserted: no
 // search can use them, since a source starts before p and a search at p needs
-// three bytes from p.
+// three bytes from p. Likewise only positions with four bytes left enter the
+// 4-byte chains.
 //
 // A walk ends at the first position farther than maxD (or at kNone): as the
 // chain decreases, everything behind it is farther still.
 //
-// Why rings of 4096 entries are enough. prev[] and runStart[] are indexed by
-// q % 4096, so the entries of q are overwritten when q + 4096 is inserted,
+// Why rings of 4096 entries are enough. prev[], prev4[] and runStart[] are
+// indexed by q % 4096, so the entries of q are overwritten when q + 4096 is inserted,
 // which happens when p >= q + 4096 + minD > q + 4096. From then on q is more
 // than 4096 behind every search position, outside every window. A walk reads
 // the entries of a position q only after it has checked that q is within reach
@@ -62,7 +65,7 @@
 // are q's own. A link may point to a position long overwritten or out of
 // reach, but the walk checks that position's distance before it reads its
 // entries. So the rings never need clearing; only head[] starts as all kNone.
-// The tables are fixed, 160 KiB on the stack, whatever the input size.
+// The tables are fixed, 176 KiB on the stack, whatever the input size.
 //
 // Exactness. A walk visits every position in [p - maxD, p - minD] whose
 // trigram hashes like p's, in increasing order of d, or skips positions that
@@ -72,11 +75,35 @@
 // search stops early only at a match of the greatest length still possible
 // (cap, or less where that is proven), which no later candidate can beat.
 //
-// Cheap rejection. A candidate can replace a best of length L only if it
-// matches need = max(L + 1, 3) bytes, which requires in[q + need - 1] ==
-// in[p + need - 1]; that one byte is tested first. A match is counted a word
-// at a time where 24 bytes are readable at p, else byte by byte; either way it
-// stops at cap, and q + cap <= p + cap <= n, so nothing past the input counts.
+// Counting. A match is counted a word at a time where 24 bytes are readable
+// at p (the xor of two little-endian 8-byte words has its lowest set bit in
+// the first differing byte), else byte by byte; either way it stops at cap,
+// and q + cap <= p + cap <= n, so nothing past the input counts. Where 24
+// bytes are readable a candidate is taken without a branch on the outcome
+// (selects), which is unpredictable; elsewhere the one byte in[q + need - 1]
+// that it must match to reach need = best + 1 (at least 3) bytes is tested
+// first.
+//
+// Four-byte chains
+// ----------------
+// Most searches (no run at p, 24 bytes readable) go another way, because on
+// text a trigram chain holds many sources whose matches end at 3 or 4 bytes.
+// Every match of 4 bytes or more has the four bytes at p, so its source is in
+// p's 4-byte chain, which is walked in full (nearest first, strictly longer
+// replaces, stop at cap) and yields the longest match of at least 4, the
+// nearest on a tie. Only if there is none can a 3-byte match win, and then
+// every match is exactly 3 bytes long, so the nearest source whose three
+// bytes equal p's wins: the first such position of the trigram chain, past
+// any collisions. The ring, reach and delayed-insertion arguments above hold
+// for the 4-byte chains unchanged.
+//
+// Insertion. Inside a run, where in[q - 1 .. q + 3] are one byte value, q has
+// the trigram and the four bytes of q - 1, and q - 1 was the last position
+// inserted, so it heads both of q's chains: prev[q] and prev4[q] are q - 1,
+// and head[] and head4[] would be set to q. The head stores of such positions
+// are put off to the end of the run (or of the insertion step, before any
+// search reads them), where the last one is written; the chains come out the
+// same as with one insertion after another, at lower cost on blank tiles.
 //
 // Runs
 // ----
@@ -110,10 +137,11 @@
 //
 // Cost
 // ----
-// Each position is hashed and inserted once. A walk visits at most
+// Each position is hashed and inserted once into each kind of chain. A walk visits at most
 // maxD - minD + 1 positions, no more than the displacements the exhaustive
 // search tries, and usually far fewer: only those with an equal (or colliding)
-// trigram, runs counted once. Where many equal trigrams in reach give only
+// trigram, runs counted once; in the four-byte case only those with equal four
+// bytes, and then the first trigram match. Where many equal trigrams in reach give only
 // short matches (short-period patterns, tiny alphabets) a walk costs about as
 // much per position as the exhaustive search, never much more.
 //
@@ -127,6 +155,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "encode/stage_header.h"
 
@@ -137,7 +166,7 @@ namespace {
 constexpr uint32_t kWindow = 4096;
 constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kMaxMatch = 18;
-constexpr int kHashBits = 15;
+constexpr int kHashBits = 14;
 constexpr uint32_t kHashSize = uint32_t{1} << kHashBits;
 constexpr uint32_t kNone = UINT32_MAX;
 // With minDistance above 4096 - kScanLimit, trying the few displacements left
@@ -149,12 +178,19 @@ struct HashChains {
   uint32_t head[kHashSize];
   uint32_t prev[kWindow];
   uint32_t runStart[kWindow];
+  uint32_t head4[kHashSize];
+  uint32_t prev4[kWindow];
 };
 
-/// Hash of the three bytes at s (multiplicative, top kHashBits bits).
-inline uint32_t hash3(const uint8_t* s) {
-  const uint32_t v = uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16;
+/// Multiplicative hash of a prefix packed little-endian in v (top kHashBits
+/// bits of the product).
+inline uint32_t hashWord(uint32_t v) {
   return (v * 0x9E3779B1u) >> (32 - kHashBits);
+}
+
+/// Hash of the three bytes at s.
+inline uint32_t hash3(const uint8_t* s) {
+  return hashWord(uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16);
 }
 
 /// Number of equal bytes at a and b, at most cap.
@@ -164,10 +200,34 @@ inline uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t cap) {
   return length;
 }
 
-/// The eight bytes at s as a little-endian word.
+/// The eight bytes at s as a little-endian word (byte s[0] lowest), so that
+/// countr_zero of the xor of two words finds their first differing byte.
 inline uint64_t load64(const uint8_t* s) {
-  return uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 |
-         uint64_t{s[4]} << 32 | uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 | uint64_t{s[7]} << 56;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t word;
+    std::memcpy(&word, s, sizeof word);
+    return word;
+  } else {
+    return uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 |
+           uint64_t{s[4]} << 32 | uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 |
+           uint64_t{s[7]} << 56;
+  }
+}
+
+/// The four bytes at s as a little-endian word.
+inline uint32_t load32(const uint8_t* s) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, s, sizeof word);
+    return word;
+  } else {
+    return uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
+  }
+}
+
+/// Hash of the four bytes at s.
+inline uint32_t hash4(const uint8_t* s) {
+  return hashWord(load32(s));
 }
 
 /// matchLength for cap <= 18, a word at a time; reads 24 bytes at a and at b.
@@ -210,6 +270,17 @@ struct BestMatch {
 
   /// Takes the source q if its match is long enough; true once `stop` is reached.
   bool consider(uint32_t q) {
+    if (wide) {
+      // Counted a word at a time and taken without a branch on the
+      // outcome. While the search runs, need <= stop, so a match that
+      // reaches stop has been taken.
+      const uint32_t length = matchLengthWide(src + q, cur, cap);
+      const bool take = length >= need;
+      best.length = take ? length : best.length;
+      best.distance = take ? p - q : best.distance;
+      need = take ? length + 1 : need;
+      return length >= stop;
+    }
     if (src[q + need - 1] != cur[need - 1]) return false;
     const uint32_t length =
         wide ? matchLengthWide(src + q, cur, cap) : matchLength(src + q, cur, cap);
@@ -253,6 +324,32 @@ inline Match findLongest(const HashChains& chains, const uint8_t* src, uint32_t 
   }
 
   uint32_t q = chains.head[hash3(cur)];
+  if (!runAtP && m.wide) {
+    // "Four-byte chains": the longest match of 4 bytes or more, else the
+    // nearest of 3. Lengths come from the first word (the bytes past the
+    // first difference do not count), the best is kept without a branch on
+    // the unpredictable outcome, and d - 1 < maxDistance also ends a walk at
+    // kNone (d - 1 wraps to p).
+    const uint64_t head = load64(cur);
+    uint32_t bestLength = kMinMatch;
+    uint32_t bestQ = 0;
+    for (uint32_t r = chains.head4[hash4(cur)]; p - r - 1 < maxDistance;
+         r = chains.prev4[r % kWindow]) {
+      const uint64_t x = load64(src + r) ^ head;
+      const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
+                                     : matchLengthWide(src + r, cur, cap);
+      const bool longer = length > bestLength;
+      bestQ = longer ? r : bestQ;
+      bestLength = longer ? length : bestLength;
+      if (bestLength >= cap) break;
+    }
+    if (bestLength > kMinMatch) return Match{bestLength, p - bestQ};
+    for (; p - q - 1 < maxDistance; q = chains.prev[q % kWindow]) {
+      // The first chain position whose three bytes are p's (not a collision).
+      if ((load64(src + q) ^ head) << 40 == 0) return Match{kMinMatch, p - q};
+    }
+    return Match{};
+  }
   while (q != kNone && q >= farthest) {
     const uint32_t start = runAtP ? chains.runStart[q % kWindow] : q;
     if (start < q && src[q] == b && src[q + 1] == b && src[q + 2] == b) {
@@ -344,19 +441,74 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
 
   HashChains chains;
   std::fill(std::begin(chains.head), std::end(chains.head), kNone);
+  std::fill(std::begin(chains.head4), std::end(chains.head4), kNone);
   // The chains hold the positions below nextInsert; only positions below
-  // insertEnd have the three bytes that a trigram needs.
+  // insertEnd have the three bytes that a trigram needs, below insertEnd4
+  // the four of a 4-byte chain.
   uint32_t nextInsert = 0;
   uint32_t runStart = 0;  // start of the run of equal bytes that holds nextInsert - 1
   const uint32_t insertEnd = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  const uint32_t insertEnd4 = n >= 4 ? n - 3 : 0;
+  const uint32_t insertEndWide = n >= 7 ? n - 6 : 0;  // q - 1 + 8 <= n
+  // Inserts q (0, or one of the last positions) into the trigram chains and,
+  // with four bytes left, the 4-byte chains; `start` begins q's run.
+  auto insertOne = [&](uint32_t q, uint32_t start) {
+    const uint32_t slot = q % kWindow;
+    const uint32_t h = hash3(src + q);
+    chains.prev[slot] = chains.head[h];
+    chains.head[h] = q;
+    if (q < insertEnd4) {
+      const uint32_t h4 = hash4(src + q);
+      chains.prev4[slot] = chains.head4[h4];
+      chains.head4[h4] = q;
+    }
+    runStart = start;
+    chains.runStart[slot] = start;
+  };
   auto insertUpTo = [&](uint32_t end) {
-    for (end = std::min(end, insertEnd); nextInsert < end; ++nextInsert) {
-      const uint32_t slot = nextInsert % kWindow;
-      const uint32_t h = hash3(src + nextInsert);
+    end = std::min(end, insertEnd);
+    if (nextInsert == 0 && end > 0) {
+      // Position 0 starts a run; later ones compare with the byte before.
+      insertOne(0, 0);
+      nextInsert = 1;
+    }
+    // Positions with seven bytes from q - 1 on: one word gives the byte
+    // before q (for runStart) and the four bytes of both hashes.
+    uint32_t deferred = kNone;  // last run position whose head stores wait
+    auto storeDeferredHeads = [&] {
+      chains.head[hash3(src + deferred)] = deferred;
+      chains.head4[hash4(src + deferred)] = deferred;
+    };
+    for (const uint32_t endWide = std::min(end, insertEndWide); nextInsert < endWide;
+         ++nextInsert) {
+      const uint32_t q = nextInsert;
+      const uint32_t slot = q % kWindow;
+      const uint64_t w = load64(src + q - 1);
+      if (((w ^ w >> 8) & 0xFFFFFFFF) == 0) {
+        // in[q - 1 .. q + 3] are equal: see "Insertion" in the opening comment.
+        chains.prev[slot] = q - 1;
+        chains.prev4[slot] = q - 1;
+        chains.runStart[slot] = runStart;
+        deferred = q;
+        continue;
+      }
+      if (deferred != kNone) {
+        storeDeferredHeads();
+        deferred = kNone;
+      }
+      const uint32_t v = static_cast<uint32_t>(w >> 8);
+      const uint32_t h = hashWord(v & 0xFFFFFF);
       chains.prev[slot] = chains.head[h];
-      chains.head[h] = nextInsert;
-      if (nextInsert == 0 || src[nextInsert - 1] != src[nextInsert]) runStart = nextInsert;
+      chains.head[h] = q;
+      const uint32_t h4 = hashWord(v);
+      chains.prev4[slot] = chains.head4[h4];
+      chains.head4[h4] = q;
+      runStart = ((w ^ w >> 8) & 0xFF) != 0 ? q : runStart;
       chains.runStart[slot] = runStart;
+    }
+    if (deferred != kNone) storeDeferredHeads();
+    for (; nextInsert < end; ++nextInsert) {
+      insertOne(nextInsert, src[nextInsert - 1] != src[nextInsert] ? nextInsert : runStart);
     }
   };
   return writeTokens(src, n, minD, dst, [&](uint32_t p, uint32_t cap) {

@@ -213,11 +213,11 @@ Bytes tileLike(size_t n, uint32_t seed) {
   return data;
 }
 
-// Runs of random lengths (1 to 300) of a few values.
-Bytes runs(size_t n, uint32_t seed) {
+// Runs of random lengths (1 to maxRun) of a few values.
+Bytes runs(size_t n, uint32_t maxRun, uint32_t seed) {
   std::mt19937 engine(seed);
   Bytes data;
-  while (data.size() < n) data.insert(data.end(), 1 + engine() % 300, engine() % 4);
+  while (data.size() < n) data.insert(data.end(), 1 + engine() % maxRun, engine() % 4);
   data.resize(n);
   return data;
 }
@@ -363,7 +363,10 @@ std::vector<Corpus> corpora() {
       {"Random", test::randomBytes(12 * 1024, 1)},
       {"Text", textLike(32 * 1024, 2)},
       {"TileLike", tileLike(32 * 1024, 3)},
-      {"Runs", runs(32 * 1024, 4)},
+      {"Runs", runs(32 * 1024, 300, 4)},
+      // Runs around four and five bytes: positions just inside and just
+      // outside a run, where the chains' insertion shortcut starts and stops.
+      {"ShortRuns", runs(32 * 1024, 7, 13)},
       {"LongRun", repeated(20 * 1024, 0)},
       {"Period17", periodic(16 * 1024, 17, 5)},
       {"Period18", periodic(16 * 1024, 18, 6)},
