@@ -65,7 +65,7 @@
 // are q's own. A link may point to a position long overwritten or out of
 // reach, but the walk checks that position's distance before it reads its
 // entries. So the rings never need clearing; only head[] starts as all kNone.
-// The tables are fixed, 176 KiB on the stack, whatever the input size.
+// The tables are fixed, 304 KiB on the stack, whatever the input size.
 //
 // Exactness. A walk visits every position in [p - maxD, p - minD] whose
 // trigram hashes like p's, in increasing order of d, or skips positions that
@@ -166,7 +166,10 @@ namespace {
 constexpr uint32_t kWindow = 4096;
 constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kMaxMatch = 18;
-constexpr int kHashBits = 14;
+// 2^15 heads for each kind of chain: a colliding position in a chain costs a
+// wasted step, and on text and noisy tiles 2^15 buckets walk measurably fewer
+// of them than 2^14; more buckets gain nothing further.
+constexpr int kHashBits = 15;
 constexpr uint32_t kHashSize = uint32_t{1} << kHashBits;
 constexpr uint32_t kNone = UINT32_MAX;
 // With minDistance above 4096 - kScanLimit, trying the few displacements left
