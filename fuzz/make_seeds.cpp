@@ -211,50 +211,50 @@ void optionSeeds(const fs::path& root) {
 void bmpSeeds(const fs::path& root) {
   using tarn::test::BmpSpec;
   using tarn::test::greyPalette;
-  std::vector<BmpSpec> specs;
+  std::vector<BmpSpec> layouts;
   auto rowsOf = [](int count, size_t bytes, uint32_t seed) {
     std::vector<Bytes> rows;
     for (int i = 0; i < count; ++i) rows.push_back(noise(bytes, seed + static_cast<uint32_t>(i)));
     return rows;
   };
-  specs.push_back({.width = 16,
+  layouts.push_back({.width = 16,
                    .height = 8,
                    .bitsPerPixel = 1,
                    .palette = greyPalette(2),
                    .rows = rowsOf(8, 2, 10)});
-  specs.push_back({.width = 20,
+  layouts.push_back({.width = 20,
                    .height = 9,
                    .bitsPerPixel = 4,
                    .palette = greyPalette(16),
                    .rows = rowsOf(9, 10, 20)});
-  specs.push_back({.width = 13,
+  layouts.push_back({.width = 13,
                    .height = 11,
                    .bitsPerPixel = 8,
                    .palette = greyPalette(256),
                    .rows = rowsOf(11, 13, 30)});
-  specs.push_back({.width = 8,
+  layouts.push_back({.width = 8,
                    .height = 8,
                    .topDown = true,
                    .bitsPerPixel = 8,
                    .palette = greyPalette(16),
                    .colorsUsed = 16,
                    .rows = rowsOf(8, 8, 40)});
-  specs.push_back({.width = 8,
+  layouts.push_back({.width = 8,
                    .height = 8,
                    .bitsPerPixel = 8,
                    .headerSize = 108,
                    .palette = greyPalette(256),
                    .rows = rowsOf(8, 8, 50)});
-  specs.push_back({.width = 9, .height = 3, .bitsPerPixel = 24, .rows = rowsOf(3, 27, 60)});
+  layouts.push_back({.width = 9, .height = 3, .bitsPerPixel = 24, .rows = rowsOf(3, 27, 60)});
   // Run-length streams: runs, an absolute run, a delta, end of line, end of bitmap.
-  specs.push_back({.width = 8,
+  layouts.push_back({.width = 8,
                    .height = 4,
                    .bitsPerPixel = 8,
                    .compression = 1,
                    .palette = greyPalette(256),
                    .pixelData = Bytes{0x08, 0x05, 0x00, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00,
                                       0x00, 0x02, 0x02, 0x01, 0x02, 0x07, 0x00, 0x01}});
-  specs.push_back({.width = 8,
+  layouts.push_back({.width = 8,
                    .height = 2,
                    .bitsPerPixel = 4,
                    .compression = 2,
@@ -262,8 +262,8 @@ void bmpSeeds(const fs::path& root) {
                    .pixelData = Bytes{0x08, 0x12, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34, 0x50, 0x00,
                                       0x03, 0x77, 0x00, 0x01}});
   SeedWriter seeds(root / "bmp");
-  for (const BmpSpec& spec : specs) {
-    const Bytes file = tarn::test::makeBmp(spec);
+  for (const BmpSpec& layout : layouts) {
+    const Bytes file = tarn::test::makeBmp(layout);
     for (const uint8_t settings : {0x00, 0x01, 0x0e, 0x35}) {
       seeds.add(prefixed({settings, 3}, file));
     }

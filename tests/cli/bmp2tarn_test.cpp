@@ -51,47 +51,47 @@ const std::string kPrologue = "#include <LumoTypes.h>\n\n\n";
 
 // 4 bpp, 16 x 8, top row 0 to 15; palette entries 0 and 1 are orange and white.
 Bytes workedImage() {
-  BmpSpec spec;
-  spec.width = 16;
-  spec.height = 8;
-  spec.bitsPerPixel = 4;
-  spec.palette.assign(16, BmpColor{});
-  spec.palette[0] = {0x00, 0x80, 0xFF};
-  spec.palette[1] = {0xFF, 0xFF, 0xFF};
-  spec.rows = {hexBytes("01 23 45 67 89 ab cd ef")};
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  layout.width = 16;
+  layout.height = 8;
+  layout.bitsPerPixel = 4;
+  layout.palette.assign(16, BmpColor{});
+  layout.palette[0] = {0x00, 0x80, 0xFF};
+  layout.palette[1] = {0xFF, 0xFF, 0xFF};
+  layout.rows = {hexBytes("01 23 45 67 89 ab cd ef")};
+  return test::makeBmp(layout);
 }
 
 // 8 bpp, 8 x 2, rows 0-7 and 8-15, grey palette.
 Bytes twoRowImage() {
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 2;
-  spec.bitsPerPixel = 8;
-  spec.palette = test::greyPalette(256);
-  spec.rows = {hexBytes("00 01 02 03 04 05 06 07"), hexBytes("08 09 0a 0b 0c 0d 0e 0f")};
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  layout.width = 8;
+  layout.height = 2;
+  layout.bitsPerPixel = 8;
+  layout.palette = test::greyPalette(256);
+  layout.rows = {hexBytes("00 01 02 03 04 05 06 07"), hexBytes("08 09 0a 0b 0c 0d 0e 0f")};
+  return test::makeBmp(layout);
 }
 
 // 24 bpp, 8 x 1: four red pixels, four blue ones.
 Bytes redBlueImage() {
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 1;
-  spec.bitsPerPixel = 24;
-  spec.rows = {hexBytes("0000ff 0000ff 0000ff 0000ff ff0000 ff0000 ff0000 ff0000")};
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  layout.width = 8;
+  layout.height = 1;
+  layout.bitsPerPixel = 24;
+  layout.rows = {hexBytes("0000ff 0000ff 0000ff 0000ff ff0000 ff0000 ff0000 ff0000")};
+  return test::makeBmp(layout);
 }
 
 // 1 bpp, 8 x 8, top row holding only its leftmost pixel.
 Bytes oneBitImage() {
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.bitsPerPixel = 1;
-  spec.palette = {{0, 0, 0}, {255, 255, 255}};
-  spec.rows = {hexBytes("80")};
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  layout.width = 8;
+  layout.height = 8;
+  layout.bitsPerPixel = 1;
+  layout.palette = {{0, 0, 0}, {255, 255, 255}};
+  layout.rows = {hexBytes("80")};
+  return test::makeBmp(layout);
 }
 
 Bytes withBytes(Bytes file, size_t offset, const Bytes& bytes) {
@@ -105,9 +105,9 @@ Bytes cutTo(Bytes file, size_t size) {
 }
 
 Bytes imageOf(const std::function<void(BmpSpec&)>& change) {
-  BmpSpec spec;
-  change(spec);
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  change(layout);
+  return test::makeBmp(layout);
 }
 
 // --- Expected texts ----------------------------------------------------------
@@ -648,14 +648,14 @@ TEST(Bmp2TarnSizes, RawBitmapHeaderCountsHalfwordsStagesCountBytes) {
 
 TEST(Bmp2TarnSizes, RawHeaderBeyondTheSizeField) {
   // 4096 x 4096 at 8 bpp: 16 MiB of index bitmap, plus the header word.
-  BmpSpec spec;
-  spec.width = 4096;
-  spec.height = 4096;
-  spec.bitsPerPixel = 8;
-  spec.palette = test::greyPalette(256);
-  spec.pixelData = Bytes(size_t{4096} * 4096, 0x11);
+  BmpSpec layout;
+  layout.width = 4096;
+  layout.height = 4096;
+  layout.bitsPerPixel = 8;
+  layout.palette = test::greyPalette(256);
+  layout.pixelData = Bytes(size_t{4096} * 4096, 0x11);
   test::TempDir dir;
-  const ToolRun run = runIn(dir, {"-bm", "-h", "big.bmp"}, {{"big.bmp", test::makeBmp(spec)}});
+  const ToolRun run = runIn(dir, {"-bm", "-h", "big.bmp"}, {{"big.bmp", test::makeBmp(layout)}});
   EXPECT_EQ(run.result.status, 1);
   EXPECT_EQ(run.result.out, "256 Palettes, 4096x4096 Image  ->  Palettes & Index Bitmap Screen\n");
   EXPECT_EQ(run.result.err,
@@ -666,13 +666,13 @@ TEST(Bmp2TarnSizes, RawHeaderBeyondTheSizeField) {
 // Rows that keep no bytes (4 bpp narrower than 16 pixels) give an index
 // bitmap of no data: the binary file holds the palette alone.
 TEST(Bmp2TarnSizes, IndexBitmapWithEmptyRows) {
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 2;
-  spec.bitsPerPixel = 4;
-  spec.palette = test::greyPalette(16);
+  BmpSpec layout;
+  layout.width = 8;
+  layout.height = 2;
+  layout.bitsPerPixel = 4;
+  layout.palette = test::greyPalette(16);
   test::TempDir dir;
-  const ToolRun run = runIn(dir, {"-bm", "-bi", "narrow.bmp"}, {{"narrow.bmp", test::makeBmp(spec)}});
+  const ToolRun run = runIn(dir, {"-bm", "-bi", "narrow.bmp"}, {{"narrow.bmp", test::makeBmp(layout)}});
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(run.created.at("narrow.bin").size(), 32u);
 }
@@ -735,16 +735,16 @@ INSTANTIATE_TEST_SUITE_P(
 // examples/title.bmp: 32 x 16 at 4 bpp, a white frame around diagonal stripes
 // of 14 colours on a 16-colour palette (0 black, 1-14 a ramp, 15 white).
 Bytes titleImage() {
-  BmpSpec spec;
-  spec.width = 32;
-  spec.height = 16;
-  spec.bitsPerPixel = 4;
-  spec.palette.push_back({0, 0, 0});
+  BmpSpec layout;
+  layout.width = 32;
+  layout.height = 16;
+  layout.bitsPerPixel = 4;
+  layout.palette.push_back({0, 0, 0});
   for (int i = 1; i <= 14; ++i) {
-    spec.palette.push_back({static_cast<uint8_t>(255 - i * 18), static_cast<uint8_t>(i * 9),
+    layout.palette.push_back({static_cast<uint8_t>(255 - i * 18), static_cast<uint8_t>(i * 9),
                             static_cast<uint8_t>(i * 18)});
   }
-  spec.palette.push_back({255, 255, 255});
+  layout.palette.push_back({255, 255, 255});
   for (int y = 0; y < 16; ++y) {
     Bytes row;
     for (int x = 0; x < 32; x += 2) {
@@ -757,9 +757,9 @@ Bytes titleImage() {
       }
       row.push_back(pair);
     }
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return test::makeBmp(spec);
+  return test::makeBmp(layout);
 }
 
 TEST(Bmp2TarnExample, TitleIsTheGeneratedImage) {

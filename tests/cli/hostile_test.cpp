@@ -164,19 +164,19 @@ std::vector<Bytes> noiseRows(int count, size_t bytes) {
 
 // An image header with a full grey colour table at palette depths and no pixel data yet.
 BmpSpec image(int32_t width, int32_t height, uint16_t bitsPerPixel) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitsPerPixel = bitsPerPixel;
-  if (bitsPerPixel <= 8) spec.palette = test::greyPalette(size_t{1} << bitsPerPixel);
-  return spec;
+  BmpSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitsPerPixel = bitsPerPixel;
+  if (bitsPerPixel <= 8) layout.palette = test::greyPalette(size_t{1} << bitsPerPixel);
+  return layout;
 }
 
 // An image filled with noise rows of `rowBytes` bytes.
 BmpSpec noiseImage(int32_t width, int32_t height, uint16_t bitsPerPixel, size_t rowBytes) {
-  BmpSpec spec = image(width, height, bitsPerPixel);
-  spec.rows = noiseRows(height, rowBytes);
-  return spec;
+  BmpSpec layout = image(width, height, bitsPerPixel);
+  layout.rows = noiseRows(height, rowBytes);
+  return layout;
 }
 
 // 16x16 pixels at 8 bpp with a full grey table: 14 + 40 + 1024 + 256 bytes,
@@ -189,10 +189,10 @@ BmpSpec palette8() {
 // whose rows the writer must not build.
 Bytes claimed(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t compression,
               Bytes pixels) {
-  BmpSpec spec = image(width, height, bitsPerPixel);
-  spec.compression = compression;
-  spec.pixelData = std::move(pixels);
-  return test::makeBmp(spec);
+  BmpSpec layout = image(width, height, bitsPerPixel);
+  layout.compression = compression;
+  layout.pixelData = std::move(pixels);
+  return test::makeBmp(layout);
 }
 
 struct BmpCase {
@@ -256,17 +256,17 @@ std::vector<BmpCase> brokenBmps() {
 
   // Depths that are not converted.
   for (uint16_t depth : {0, 2, 3, 16, 32, 64, 0xffff}) {
-    BmpSpec spec = palette8();
-    spec.bitsPerPixel = depth;
-    spec.pixelData = Bytes(16 * 16 * 8);
-    cases.push_back({"Depth" + std::to_string(depth), test::makeBmp(spec), ""});
+    BmpSpec layout = palette8();
+    layout.bitsPerPixel = depth;
+    layout.pixelData = Bytes(16 * 16 * 8);
+    cases.push_back({"Depth" + std::to_string(depth), test::makeBmp(layout), ""});
   }
 
   // Compression values that are unknown, or known but not at this depth.
   for (uint32_t compression : {3u, 4u, 5u, 6u, 7u, 0x7fffffffu, 0xffffffffu}) {
-    BmpSpec spec = palette8();
-    spec.compression = compression;
-    cases.push_back({"Compression" + std::to_string(compression), test::makeBmp(spec), ""});
+    BmpSpec layout = palette8();
+    layout.compression = compression;
+    cases.push_back({"Compression" + std::to_string(compression), test::makeBmp(layout), ""});
   }
   BmpSpec rle4At8 = palette8();
   rle4At8.compression = 2;

@@ -28,10 +28,10 @@ struct Converted {
 
 enum class Screen { index, raw };
 
-// Converts `spec` into the screen; the buffer starts as 0xEE so that bytes
+// Converts `layout` into the screen; the buffer starts as 0xEE so that bytes
 // the conversion does not write show.
-Converted convert(Screen screen, const BmpSpec& spec, const JobSettings& settings) {
-  const Bytes file = test::makeBmp(spec);
+Converted convert(Screen screen, const BmpSpec& layout, const JobSettings& settings) {
+  const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   std::vector<uint8_t> decoded;
@@ -61,13 +61,13 @@ JobSettings with(const std::function<void(JobSettings&)>& change) {
 }
 
 BmpSpec image(uint16_t bpp, int32_t width, std::vector<Bytes> rows) {
-  BmpSpec spec;
-  spec.bitsPerPixel = bpp;
-  spec.width = width;
-  spec.height = static_cast<int32_t>(rows.size());
-  spec.rows = std::move(rows);
-  if (bpp <= 8) spec.palette = test::greyPalette(size_t{1} << bpp);
-  return spec;
+  BmpSpec layout;
+  layout.bitsPerPixel = bpp;
+  layout.width = width;
+  layout.height = static_cast<int32_t>(rows.size());
+  layout.rows = std::move(rows);
+  if (bpp <= 8) layout.palette = test::greyPalette(size_t{1} << bpp);
+  return layout;
 }
 
 const BmpSpec kTwoRows =
@@ -95,15 +95,15 @@ TEST(IndexBitmap, WorkedExampleWithRawHeader) {
 }
 
 TEST(IndexBitmap, TopDownRowsGiveTheSamePicture) {
-  BmpSpec spec = kTwoRows;
-  spec.topDown = true;
-  EXPECT_EQ(convert(Screen::index, spec, JobSettings{}).data,
+  BmpSpec layout = kTwoRows;
+  layout.topDown = true;
+  EXPECT_EQ(convert(Screen::index, layout, JobSettings{}).data,
             convert(Screen::index, kTwoRows, JobSettings{}).data);
 }
 
 struct BufferCase {
   const char* name;
-  BmpSpec spec;
+  BmpSpec layout;
   std::function<void(JobSettings&)> options;
   Bytes expected;
 };
@@ -116,7 +116,7 @@ class IndexBitmapBuffer : public testing::TestWithParam<BufferCase> {};
 
 TEST_P(IndexBitmapBuffer, Bytes) {
   const BufferCase& c = GetParam();
-  EXPECT_EQ(test::toHex(convert(Screen::index, c.spec, with(c.options)).data),
+  EXPECT_EQ(test::toHex(convert(Screen::index, c.layout, with(c.options)).data),
             test::toHex(c.expected));
 }
 
@@ -150,15 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
 
 TEST(IndexBitmap, OneBitNarrowerThan64PixelsListsEmptyRows) {
-  const BmpSpec spec = image(1, 63, {hexBytes("ff"), hexBytes("ff")});
-  const Converted c = convert(Screen::index, spec, JobSettings{});
+  const BmpSpec layout = image(1, 63, {hexBytes("ff"), hexBytes("ff")});
+  const Converted c = convert(Screen::index, layout, JobSettings{});
   EXPECT_TRUE(c.data.empty());
   EXPECT_EQ(c.text, "const u8 img_IndexBitmap[7*2 + 0] =  {\n\n\n};\n");
 }
 
 TEST(IndexBitmap, DeclarationCountsTheFullRow) {
-  const BmpSpec spec = image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")});
-  EXPECT_EQ(convert(Screen::index, spec, JobSettings{}).text,
+  const BmpSpec layout = image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")});
+  EXPECT_EQ(convert(Screen::index, layout, JobSettings{}).text,
             "const u8 img_IndexBitmap[12*1 + 0] =  {\n"
             "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07, // 0\n"
             "\n"
@@ -168,8 +168,8 @@ TEST(IndexBitmap, DeclarationCountsTheFullRow) {
 TEST(IndexBitmap, TwoBitTextDeclaresTheBytesItLists) {
   // 4 bpp, 48 pixels: 24 source bytes, three groups of 8, 12 bytes a row:
   // a line of 8 and a line of 4. Values 0 reduce to 1, values 15 to 0.
-  const BmpSpec spec = image(4, 48, {Bytes(24, 0x00), Bytes(24, 0xff)});
-  const Converted c = convert(Screen::index, spec, with([](JobSettings& s) {
+  const BmpSpec layout = image(4, 48, {Bytes(24, 0x00), Bytes(24, 0xff)});
+  const Converted c = convert(Screen::index, layout, with([](JobSettings& s) {
                                 s.depthDivisor = 2;
                                 s.rawHeader = 1;
                               }));

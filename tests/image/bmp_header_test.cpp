@@ -22,15 +22,15 @@ void putU32(Bytes& file, size_t offset, uint32_t value) {
 
 TEST(ReadBmpHeader, ReadsTheFieldsOfEveryReadHeaderSize) {
   for (const uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = 21;
-    spec.height = 5;
-    spec.bitsPerPixel = 4;
-    spec.palette = test::greyPalette(16);
-    spec.colorsUsed = 9;
-    spec.gapBeforePixels = 6;
-    const BmpHeaderResult result = readBmpHeader(test::makeBmp(spec));
+    BmpSpec layout;
+    layout.headerSize = headerSize;
+    layout.width = 21;
+    layout.height = 5;
+    layout.bitsPerPixel = 4;
+    layout.palette = test::greyPalette(16);
+    layout.colorsUsed = 9;
+    layout.gapBeforePixels = 6;
+    const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
     ASSERT_EQ(result.status, HeaderStatus::ok) << headerSize << ": " << result.reason;
     const BmpInfo& info = result.info;
     EXPECT_EQ(info.headerSize, headerSize);
@@ -46,10 +46,10 @@ TEST(ReadBmpHeader, ReadsTheFieldsOfEveryReadHeaderSize) {
 }
 
 TEST(ReadBmpHeader, NegativeHeightMeansTopDownRows) {
-  BmpSpec spec;
-  spec.height = 3;
-  spec.topDown = true;
-  const BmpHeaderResult result = readBmpHeader(test::makeBmp(spec));
+  BmpSpec layout;
+  layout.height = 3;
+  layout.topDown = true;
+  const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
   ASSERT_EQ(result.status, HeaderStatus::ok);
   EXPECT_TRUE(result.info.topDown);
   EXPECT_EQ(result.info.height, 3u);
@@ -94,9 +94,9 @@ Bytes withField(size_t offset, uint32_t value) {
 }
 
 Bytes withHeaderSize(uint32_t size) {
-  BmpSpec spec;
-  spec.headerSize = size;
-  return test::makeBmp(spec);
+  BmpSpec layout;
+  layout.headerSize = size;
+  return test::makeBmp(layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,12 +173,12 @@ TEST(ReadBmpHeader, DerivesTheRowGeometry) {
       {30000, 1, 1, 3752, 3750, 65536, 3750},
   };
   for (const GeometryCase& c : cases) {
-    BmpSpec spec;
-    spec.bitsPerPixel = c.bpp;
-    spec.width = c.width;
-    spec.height = 1;
-    spec.pixelData = Bytes{};
-    const BmpHeaderResult result = readBmpHeader(test::makeBmp(spec));
+    BmpSpec layout;
+    layout.bitsPerPixel = c.bpp;
+    layout.width = c.width;
+    layout.height = 1;
+    layout.pixelData = Bytes{};
+    const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
     ASSERT_EQ(result.status, HeaderStatus::ok);
     const BmpInfo& info = result.info;
     const std::string shape = std::to_string(c.bpp) + " bpp, width " + std::to_string(c.width);
@@ -211,13 +211,13 @@ TEST(SummaryLine, NamesTheMode) {
       {31, 2, 2, false, 0, "-2147483648 Palettes, 2x2 Image  ->  "},
   };
   for (const SummaryCase& c : cases) {
-    BmpSpec spec;
-    spec.bitsPerPixel = c.bpp;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.topDown = c.topDown;
-    spec.pixelData = Bytes{};
-    const BmpHeaderResult result = readBmpHeader(test::makeBmp(spec));
+    BmpSpec layout;
+    layout.bitsPerPixel = c.bpp;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.topDown = c.topDown;
+    layout.pixelData = Bytes{};
+    const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
     ASSERT_EQ(result.status, HeaderStatus::ok);
     JobSettings settings;
     settings.bitmapFormat = c.bitmapFormat;

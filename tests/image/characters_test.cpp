@@ -27,10 +27,10 @@ struct Converted {
   std::string text;  // the C array, line ends as "\n"
 };
 
-// Converts the image of `spec` into characters and their text form. The
+// Converts the image of `layout` into characters and their text form. The
 // buffer starts filled with 0xEE, so bytes the conversion leaves out show.
-Converted convert(const BmpSpec& spec, const JobSettings& settings) {
-  const Bytes file = test::makeBmp(spec);
+Converted convert(const BmpSpec& layout, const JobSettings& settings) {
+  const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   std::vector<uint8_t> decoded;
@@ -46,13 +46,13 @@ Converted convert(const BmpSpec& spec, const JobSettings& settings) {
 
 // The 4 bpp image of 16 x 8 pixels whose top row holds the values 0 to 15.
 BmpSpec workedExample() {
-  BmpSpec spec;
-  spec.width = 16;
-  spec.height = 8;
-  spec.bitsPerPixel = 4;
-  spec.palette = test::greyPalette(16);
-  spec.rows = {hexBytes("01 23 45 67 89 ab cd ef")};
-  return spec;
+  BmpSpec layout;
+  layout.width = 16;
+  layout.height = 8;
+  layout.bitsPerPixel = 4;
+  layout.palette = test::greyPalette(16);
+  layout.rows = {hexBytes("01 23 45 67 89 ab cd ef")};
+  return layout;
 }
 
 // A character of `lines` rows: `first` with its comment, then `other` repeated.
@@ -156,17 +156,17 @@ TEST(Characters, RawHeaderBinaryBytes) {
 
 // 8 bpp, pixel (x, r) = r * 16 + x: the value tells where a byte came from.
 BmpSpec eightBit(int32_t width, int32_t height) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitsPerPixel = 8;
-  spec.palette = test::greyPalette(256);
+  BmpSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitsPerPixel = 8;
+  layout.palette = test::greyPalette(256);
   for (int r = 0; r < height; ++r) {
     Bytes row;
     for (int x = 0; x < width; ++x) row.push_back(static_cast<uint8_t>(r * 16 + x));
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return spec;
+  return layout;
 }
 
 TEST(Characters, NarrowRightColumnAndShortBand) {
@@ -209,13 +209,13 @@ TEST(Characters, EightBitWithDivisorTakesHalfOfEachStep) {
 TEST(Characters, NumbersRunOnAcrossBands) {
   // 1 bpp, 16 x 16: two characters in each of two bands. Row r holds the
   // byte r on the left and the leftmost pixel alone on the right.
-  BmpSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.bitsPerPixel = 1;
-  spec.palette = test::greyPalette(2);
-  for (int r = 0; r < 16; ++r) spec.rows.push_back({static_cast<uint8_t>(r), 0x80});
-  const Converted c = convert(spec, JobSettings{});
+  BmpSpec layout;
+  layout.width = 16;
+  layout.height = 16;
+  layout.bitsPerPixel = 1;
+  layout.palette = test::greyPalette(2);
+  for (int r = 0; r < 16; ++r) layout.rows.push_back({static_cast<uint8_t>(r), 0x80});
+  const Converted c = convert(layout, JobSettings{});
   const char* reversed[16] = {"0x00", "0x80", "0x40", "0xc0", "0x20", "0xa0", "0x60", "0xe0",
                               "0x10", "0x90", "0x50", "0xd0", "0x30", "0xb0", "0x70", "0xf0"};
   std::string expected = "const u8 img_Char[8*16/8*16/8 + 0] = {\n";
@@ -230,28 +230,28 @@ TEST(Characters, NumbersRunOnAcrossBands) {
 }
 
 TEST(Characters, OneBitNarrowerThanEightPixelsGivesNoBytes) {
-  BmpSpec spec;
-  spec.width = 7;
-  spec.height = 8;
-  spec.bitsPerPixel = 1;
-  spec.palette = test::greyPalette(2);
-  spec.rows = {{0xFE}};
-  const Converted plain = convert(spec, JobSettings{});
+  BmpSpec layout;
+  layout.width = 7;
+  layout.height = 8;
+  layout.bitsPerPixel = 1;
+  layout.palette = test::greyPalette(2);
+  layout.rows = {{0xFE}};
+  const Converted plain = convert(layout, JobSettings{});
   EXPECT_TRUE(plain.data.empty());
   EXPECT_EQ(plain.text, "const u8 img_Char[8*7/8*8/8 + 0] = {\n};\n");
-  const Converted headed = convert(spec, with([](JobSettings& s) { s.rawHeader = 1; }));
+  const Converted headed = convert(layout, with([](JobSettings& s) { s.rawHeader = 1; }));
   EXPECT_EQ(headed.data, hexBytes("00 04 00 00"));
   EXPECT_EQ(headed.text, "const u8 img_Char[8*7/8*8/8 + 4] = {\n0x00,0x04,0x00,0x00,\n\n};\n");
 }
 
 TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
-  BmpSpec spec;
-  spec.width = 16;
-  spec.height = 8;
-  spec.bitsPerPixel = 1;
-  spec.palette = test::greyPalette(2);
-  spec.rows = {{0xFF, 0xFF}};
-  const Converted c = convert(spec, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  BmpSpec layout;
+  layout.width = 16;
+  layout.height = 8;
+  layout.bitsPerPixel = 1;
+  layout.palette = test::greyPalette(2);
+  layout.rows = {{0xFF, 0xFF}};
+  const Converted c = convert(layout, with([](JobSettings& s) { s.depthDivisor = 2; }));
   EXPECT_TRUE(c.data.empty());
   // Each of the two characters still closes with its empty line.
   EXPECT_EQ(c.text, "const u8 img_Char[4*16/8*8/8 + 0] = {\n\n\n};\n");
@@ -260,13 +260,13 @@ TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
 TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
   // 4 bpp, width 3: rowBytes is 1, and the pair's second byte is the half-used
   // byte holding pixel 2 (value 3) and the unused nibble (0).
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 1;
-  spec.bitsPerPixel = 4;
-  spec.palette = test::greyPalette(16);
-  spec.rows = {hexBytes("12 30")};
-  const Converted c = convert(spec, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  BmpSpec layout;
+  layout.width = 3;
+  layout.height = 1;
+  layout.bitsPerPixel = 4;
+  layout.palette = test::greyPalette(16);
+  layout.rows = {hexBytes("12 30")};
+  const Converted c = convert(layout, with([](JobSettings& s) { s.depthDivisor = 2; }));
   // Pixels 1, 2, 3, 0 reduce to 1, 1, 2, 1.
   EXPECT_EQ(c.data, hexBytes("65"));
   EXPECT_EQ(c.text, "const u8 img_Char[16*3/8*1/8 + 0] = {\n0x65, // 0  0\n\n};\n");
@@ -274,29 +274,29 @@ TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
 
 TEST(Characters, TwoBitPairReadsMissingPaddingAsZero) {
   // 4 bpp, width 2: rowBytes is 1, and the pair's second byte is padding.
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.bitsPerPixel = 4;
-  spec.palette = test::greyPalette(16);
-  spec.rows = {hexBytes("8d 77")};  // the 77 lies in the padding
+  BmpSpec layout;
+  layout.width = 2;
+  layout.height = 1;
+  layout.bitsPerPixel = 4;
+  layout.palette = test::greyPalette(16);
+  layout.rows = {hexBytes("8d 77")};  // the 77 lies in the padding
   const JobSettings settings = with([](JobSettings& s) { s.depthDivisor = 2; });
   // Pixels 8, 13, then the padding nibbles 7, 7: 3, 0, 2, 2.
-  EXPECT_EQ(convert(spec, settings).data, Bytes{3 | 0 << 2 | 2 << 4 | 2 << 6});
+  EXPECT_EQ(convert(layout, settings).data, Bytes{3 | 0 << 2 | 2 << 4 | 2 << 6});
   // With the padding cut off the file it reads as 0: 3, 0, 1, 1.
-  spec.truncateTo = test::bmpPixelOffset(spec) + 1;
-  EXPECT_EQ(convert(spec, settings).data, Bytes{3 | 0 << 2 | 1 << 4 | 1 << 6});
+  layout.truncateTo = test::bmpPixelOffset(layout) + 1;
+  EXPECT_EQ(convert(layout, settings).data, Bytes{3 | 0 << 2 | 1 << 4 | 1 << 6});
 }
 
 TEST(Characters, OneBitWordsSpanRows) {
   // One 1 bpp character: 8 bytes, so two words, begun in rows 0 and 4.
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.bitsPerPixel = 1;
-  spec.palette = test::greyPalette(2);
-  for (int r = 0; r < 8; ++r) spec.rows.push_back({static_cast<uint8_t>(0x80 >> r)});
-  const Converted c = convert(spec, with([](JobSettings& s) { s.word32Output = 32; }));
+  BmpSpec layout;
+  layout.width = 8;
+  layout.height = 8;
+  layout.bitsPerPixel = 1;
+  layout.palette = test::greyPalette(2);
+  for (int r = 0; r < 8; ++r) layout.rows.push_back({static_cast<uint8_t>(0x80 >> r)});
+  const Converted c = convert(layout, with([](JobSettings& s) { s.word32Output = 32; }));
   EXPECT_EQ(c.data, hexBytes("01 02 04 08 10 20 40 80"));
   EXPECT_EQ(c.text,
             "const u32 img_Char[2*8/8*8/8 + 0] = {\n"
@@ -361,17 +361,17 @@ TEST(Characters, SizeCountsEveryCharacterByte) {
       {1, 16, 8, 2, 0},
   };
   for (const SizeCase& c : cases) {
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bitsPerPixel = c.bpp;
-    spec.palette = test::greyPalette(size_t{1} << c.bpp);
+    BmpSpec layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.bitsPerPixel = c.bpp;
+    layout.palette = test::greyPalette(size_t{1} << c.bpp);
     JobSettings settings;
     settings.depthDivisor = c.divisor;
-    EXPECT_EQ(convert(spec, settings).data.size(), c.bytes)
+    EXPECT_EQ(convert(layout, settings).data.size(), c.bytes)
         << c.bpp << " bpp " << c.width << "x" << c.height << " /" << c.divisor;
     settings.rawHeader = 1;
-    EXPECT_EQ(convert(spec, settings).data.size(), c.bytes + 4);
+    EXPECT_EQ(convert(layout, settings).data.size(), c.bytes + 4);
   }
 }
 

@@ -34,22 +34,22 @@ uint16_t colorOf(const BmpColor& c) {
   return paletteColor(c.blue, c.green, c.red);
 }
 
-PaletteResult load(const BmpSpec& spec, uint8_t offset) {
-  const Bytes file = test::makeBmp(spec);
+PaletteResult load(const BmpSpec& layout, uint8_t offset) {
+  const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   return loadPalette(file, header.info, offset);
 }
 
 BmpSpec paletteImage(uint16_t bpp, std::vector<BmpColor> table, uint32_t colorsUsed = 0) {
-  BmpSpec spec;
-  spec.bitsPerPixel = bpp;
-  spec.width = 8;
-  spec.height = 1;
-  spec.palette = std::move(table);
-  spec.colorsUsed = colorsUsed;
-  spec.rows = {Bytes(8, 0xAB)};  // non-zero bytes right after the table
-  return spec;
+  BmpSpec layout;
+  layout.bitsPerPixel = bpp;
+  layout.width = 8;
+  layout.height = 1;
+  layout.palette = std::move(table);
+  layout.colorsUsed = colorsUsed;
+  layout.rows = {Bytes(8, 0xAB)};  // non-zero bytes right after the table
+  return layout;
 }
 
 TEST(PaletteColor, TakesTheUpperFiveBits) {
@@ -115,19 +115,19 @@ TEST(LoadPalette, ColoursUsedZeroOrAboveTheMaximumMeansTheFullTable) {
 
 TEST(LoadPalette, TableFollowsALongerHeader) {
   for (const uint32_t headerSize : {52u, 56u, 108u, 124u}) {
-    BmpSpec spec = paletteImage(4, distinctColors(16));
-    spec.headerSize = headerSize;
-    const PaletteResult loaded = load(spec, 0);
+    BmpSpec layout = paletteImage(4, distinctColors(16));
+    layout.headerSize = headerSize;
+    const PaletteResult loaded = load(layout, 0);
     ASSERT_TRUE(loaded.ok);
-    EXPECT_EQ(loaded.palette.colors[0], colorOf(spec.palette[0])) << headerSize;
-    EXPECT_EQ(loaded.palette.colors[15], colorOf(spec.palette[15])) << headerSize;
+    EXPECT_EQ(loaded.palette.colors[0], colorOf(layout.palette[0])) << headerSize;
+    EXPECT_EQ(loaded.palette.colors[15], colorOf(layout.palette[15])) << headerSize;
   }
 }
 
 TEST(LoadPalette, RefusesATableCutShort) {
-  BmpSpec spec = paletteImage(4, distinctColors(16));
-  spec.truncateTo = 14 + 40 + 16 * 4 - 1;
-  const PaletteResult loaded = load(spec, 0);
+  BmpSpec layout = paletteImage(4, distinctColors(16));
+  layout.truncateTo = 14 + 40 + 16 * 4 - 1;
+  const PaletteResult loaded = load(layout, 0);
   EXPECT_FALSE(loaded.ok);
   EXPECT_FALSE(loaded.reason.empty());
   // A short table needs only its stored entries.

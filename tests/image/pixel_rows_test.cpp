@@ -54,12 +54,12 @@ TEST(CheckPixelFormat, AcceptsOnlyWhatIsConverted) {
       {8, 7, false, "compression 7"},
   };
   for (const FormatCase& c : cases) {
-    BmpSpec spec;
-    spec.bitsPerPixel = c.bpp;
-    spec.compression = c.compression;
-    spec.topDown = c.topDown;
-    spec.pixelData = Bytes{};
-    const std::string reason = checkPixelFormat(infoOf(test::makeBmp(spec)));
+    BmpSpec layout;
+    layout.bitsPerPixel = c.bpp;
+    layout.compression = c.compression;
+    layout.topDown = c.topDown;
+    layout.pixelData = Bytes{};
+    const std::string reason = checkPixelFormat(infoOf(test::makeBmp(layout)));
     const std::string shape = std::to_string(c.bpp) + " bpp, compression " +
                               std::to_string(c.compression) + (c.topDown ? ", top down" : "");
     if (c.inReason.empty()) {
@@ -72,13 +72,13 @@ TEST(CheckPixelFormat, AcceptsOnlyWhatIsConverted) {
 
 // 8 bpp, 3 x 3, row r holding r * 16 + x: stride 4, so every row has one pad byte.
 BmpSpec threeByThree() {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 3;
-  spec.bitsPerPixel = 8;
-  spec.palette = test::greyPalette(256);
-  spec.rows = {hexBytes("00 01 02"), hexBytes("10 11 12"), hexBytes("20 21 22")};
-  return spec;
+  BmpSpec layout;
+  layout.width = 3;
+  layout.height = 3;
+  layout.bitsPerPixel = 8;
+  layout.palette = test::greyPalette(256);
+  layout.rows = {hexBytes("00 01 02"), hexBytes("10 11 12"), hexBytes("20 21 22")};
+  return layout;
 }
 
 Bytes rowOf(const PixelRows& rows, uint32_t k, size_t bytes) {
@@ -91,15 +91,15 @@ Bytes rowOf(const PixelRows& rows, uint32_t k, size_t bytes) {
 TEST(ReadPixelRows, FindsRowsFromTheTopInEitherOrder) {
   for (const bool topDown : {false, true}) {
     for (const uint32_t gap : {0u, 5u}) {
-      BmpSpec spec = threeByThree();
-      spec.topDown = topDown;
-      spec.gapBeforePixels = gap;
-      const Bytes file = test::makeBmp(spec);
+      BmpSpec layout = threeByThree();
+      layout.topDown = topDown;
+      layout.gapBeforePixels = gap;
+      const Bytes file = test::makeBmp(layout);
       std::vector<uint8_t> decoded;
       const PixelRowsResult result = readPixelRows(file, infoOf(file), decoded);
       ASSERT_TRUE(result.ok) << result.reason;
       for (uint32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(rowOf(result.rows, k, 3), spec.rows[k]) << "row " << k << (topDown ? " td" : "");
+        EXPECT_EQ(rowOf(result.rows, k, 3), layout.rows[k]) << "row " << k << (topDown ? " td" : "");
       }
     }
   }
@@ -107,17 +107,17 @@ TEST(ReadPixelRows, FindsRowsFromTheTopInEitherOrder) {
 
 TEST(ReadPixelRows, LastRowMayLackItsPaddingButNotItsPixels) {
   for (const bool topDown : {false, true}) {
-    BmpSpec spec = threeByThree();
-    spec.topDown = topDown;
-    const size_t end = test::bmpPixelOffset(spec) + 2 * 4 + 3;  // the last pad byte cut off
-    spec.truncateTo = end;
-    Bytes file = test::makeBmp(spec);
+    BmpSpec layout = threeByThree();
+    layout.topDown = topDown;
+    const size_t end = test::bmpPixelOffset(layout) + 2 * 4 + 3;  // the last pad byte cut off
+    layout.truncateTo = end;
+    Bytes file = test::makeBmp(layout);
     std::vector<uint8_t> decoded;
     const PixelRowsResult result = readPixelRows(file, infoOf(file), decoded);
     ASSERT_TRUE(result.ok) << result.reason;
     const uint32_t lastStored = topDown ? 2 : 0;
     // The missing pad byte reads as 0.
-    Bytes expected = spec.rows[lastStored];
+    Bytes expected = layout.rows[lastStored];
     expected.push_back(0);
     EXPECT_EQ(result.rows.row(lastStored).size(), 3u);
     EXPECT_EQ(rowOf(result.rows, lastStored, 4), expected);
@@ -152,12 +152,12 @@ TEST(ReadPixelRows, PixelDataBeginsAfterHeadersAndColourTable) {
       {40, 252, 0xFFFFFFFF, 0, true},
   };
   for (const OverlapCase& c : cases) {
-    BmpSpec spec = threeByThree();
-    spec.headerSize = c.headerSize;
-    spec.palette = test::greyPalette(c.tableEntries);
-    spec.colorsUsed = c.colorsUsed;
-    Bytes file = test::makeBmp(spec);
-    const uint32_t offset = static_cast<uint32_t>(test::bmpPixelOffset(spec) + c.offsetShift);
+    BmpSpec layout = threeByThree();
+    layout.headerSize = c.headerSize;
+    layout.palette = test::greyPalette(c.tableEntries);
+    layout.colorsUsed = c.colorsUsed;
+    Bytes file = test::makeBmp(layout);
+    const uint32_t offset = static_cast<uint32_t>(test::bmpPixelOffset(layout) + c.offsetShift);
     for (int i = 0; i < 4; ++i) file[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
     std::vector<uint8_t> decoded;
     const PixelRowsResult result = readPixelRows(file, infoOf(file), decoded);
@@ -180,14 +180,14 @@ TEST(ReadPixelRows, RefusesHugeClaimsOfATinyFile) {
                           {0x7FFFFFFF, 1, 30000}};
   for (const Claim& claim : claims) {
     for (const uint32_t compression : {0u, 1u}) {
-      BmpSpec spec;
-      spec.width = claim.width;
-      spec.height = claim.height;
-      spec.bitsPerPixel = claim.bpp;
-      if (claim.bpp <= 8) spec.palette = test::greyPalette(size_t{1} << claim.bpp);
-      spec.compression = compression;
-      spec.pixelData = hexBytes("00 01");
-      const Bytes file = test::makeBmp(spec);
+      BmpSpec layout;
+      layout.width = claim.width;
+      layout.height = claim.height;
+      layout.bitsPerPixel = claim.bpp;
+      if (claim.bpp <= 8) layout.palette = test::greyPalette(size_t{1} << claim.bpp);
+      layout.compression = compression;
+      layout.pixelData = hexBytes("00 01");
+      const Bytes file = test::makeBmp(layout);
       std::vector<uint8_t> decoded;
       const PixelRowsResult result = readPixelRows(file, infoOf(file), decoded);
       EXPECT_FALSE(result.ok) << claim.width << "x" << claim.height;
@@ -214,14 +214,14 @@ class BmpRunLength : public testing::TestWithParam<RunLengthCase> {};
 
 TEST_P(BmpRunLength, Decodes) {
   const RunLengthCase& c = GetParam();
-  BmpSpec spec;
-  spec.width = c.width;
-  spec.height = c.height;
-  spec.bitsPerPixel = c.bpp;
-  spec.palette = test::greyPalette(size_t{1} << c.bpp);
-  spec.compression = c.bpp == 8 ? kCompressionRle8 : kCompressionRle4;
-  spec.pixelData = hexBytes(c.stream);
-  const Bytes file = test::makeBmp(spec);
+  BmpSpec layout;
+  layout.width = c.width;
+  layout.height = c.height;
+  layout.bitsPerPixel = c.bpp;
+  layout.palette = test::greyPalette(size_t{1} << c.bpp);
+  layout.compression = c.bpp == 8 ? kCompressionRle8 : kCompressionRle4;
+  layout.pixelData = hexBytes(c.stream);
+  const Bytes file = test::makeBmp(layout);
   const BmpInfo info = infoOf(file);
   ASSERT_EQ(checkPixelFormat(info), "");
   std::vector<uint8_t> decoded;
@@ -289,14 +289,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RunLengthCase>& info) { return info.param.name; });
 
 TEST(BmpRunLength, CapsTheDecodedSize) {
-  BmpSpec spec;
-  spec.bitsPerPixel = 8;
-  spec.compression = kCompressionRle8;
-  spec.pixelData = hexBytes("00 01");
+  BmpSpec layout;
+  layout.bitsPerPixel = 8;
+  layout.compression = kCompressionRle8;
+  layout.pixelData = hexBytes("00 01");
   // 8192 x 8192 at 8 bpp is exactly 64 MiB; one row more is too much.
-  spec.width = 8192;
-  spec.height = 8193;
-  const Bytes file = test::makeBmp(spec);
+  layout.width = 8192;
+  layout.height = 8193;
+  const Bytes file = test::makeBmp(layout);
   std::vector<uint8_t> rows;
   EXPECT_NE(decodeRunLengthRows(hexBytes("00 01"), infoOf(file), rows).find("64 MiB"),
             std::string::npos);

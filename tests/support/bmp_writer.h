@@ -42,10 +42,10 @@ struct BmpSpec {
 size_t bmpRowStride(int32_t width, uint16_t bitsPerPixel);
 
 /// The file offset of the pixel data that makeBmp writes.
-uint32_t bmpPixelOffset(const BmpSpec& spec);
+uint32_t bmpPixelOffset(const BmpSpec& layout);
 
 /// The whole file.
-Bytes makeBmp(const BmpSpec& spec);
+Bytes makeBmp(const BmpSpec& layout);
 
 /// A palette of `count` grey levels (entry i is i * 255 / (count - 1)).
 std::vector<BmpColor> greyPalette(size_t count);
