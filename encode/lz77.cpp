@@ -14,12 +14,13 @@
 // may overlap the bytes it produces (d < length); the comparison simply reads
 // the input, which already holds those bytes.
 //
-// writeTokens emits the groups and asks one of three searches for each token:
+// writeTokens emits the groups and asks one of four searches for each token:
 // none when minD > 4096 (no displacement is left: all literals); scanLongest,
 // which tries each displacement in turn like the exhaustive search, when at
 // most kScanLimit displacements are in reach (minD close to 4096), where that
-// is cheaper than keeping any index; and otherwise findLongest on hash chains,
-// described below.
+// is cheaper than keeping any index; findLinked on link arrays (see "Link
+// arrays" at the end) when minD <= kLinkedMaxMinD, the common case; and
+// otherwise findLongest on hash chains, described below.
 //
 // Hash chains
 // -----------
@@ -144,6 +145,44 @@
 // bytes, and then the first trigram match. Where many equal trigrams in reach give only
 // short matches (short-period patterns, tiny alphabets) a walk costs about as
 // much per position as the exhaustive search, never much more.
+//
+// Link arrays
+// -----------
+// With the hash chains, inserting a position and searching from it take
+// turns, and each search waits for the insertions before it. For small minD
+// the encoder instead links positions in passes of kLinkBlock positions that
+// run ahead of the parse, in a tight loop of their own, and a search only
+// reads links. For each position q with three (four) bytes left:
+//
+//   link[q % 8192]     q minus the previous position with the same trigram
+//                      hash (kNoLink when there is none within 65534 bytes);
+//   link4[q % 8192]    the same for the hash of four bytes;
+//   runStart[q % 8192] the first position of the run of equal bytes that
+//                      holds q.
+//
+// The head tables are used by the passes alone. Every position is linked,
+// including those nearer to p than minD, and also positions past p: the
+// links of p itself (and of p + runP - 2 for rule 2 of "Runs") are where a
+// search starts. Following links from p gives the earlier positions of p's
+// hash in strictly decreasing order, exactly the chain that findLongest
+// walks, with nothing withheld by delayed insertion. So a search first steps
+// past the positions nearer than minD (fewer than minD steps, which is why
+// large minD keeps the delayed insertion of the hash chains) and from there
+// visits the very positions that findLongest visits, in the same order, with
+// the same tests. Rule 2 needs no direct tries: the chain from p + runP - 2
+// holds every source of a match longer than runP, from displacement 1 on, so
+// it is walked from minD on. The results are therefore findLongest's, exact by
+// the argument of "Exactness".
+//
+// A walk checks a position's distance from p before it reads that position's
+// links, and ends beyond 4096; a link of kNoLink, or one that reaches below
+// position 0 (the subtraction wraps), gives a distance above 4096 without
+// overflow, since positions are below 2^24. Rings of 8192 entries are
+// enough: a pass runs when fewer than kLinkAhead positions from p on are
+// linked, so at most p + kLinkAhead + kLinkBlock <= p + 4096 positions are
+// linked, and the ring holds the 8192 positions below that, which include
+// every position a search reads, p - 4096 to p + 15. The tables take
+// 320 KiB of stack (the hash chains 304 KiB; only one set is live).
 //
 // Block layout: header word (type 0x10, input size), then groups of a flag byte
 // and up to eight tokens, the first token in bit 7; a literal is the byte, a
@@ -422,6 +461,191 @@ size_t writeTokens(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst, 
   return padToWord(dst, length);
 }
 
+/// minDistance up to this value uses the link arrays; above it the hash
+/// chains with delayed insertion, where a walk never meets a position nearer
+/// than minD.
+constexpr uint32_t kLinkedMaxMinD = 8;
+/// Ring of link entries: the window behind p plus the positions computed ahead.
+constexpr uint32_t kRing = 2 * kWindow;
+/// Positions linked per insertion pass.
+constexpr uint32_t kLinkBlock = 2048;
+/// A search reads links up to 15 positions past p; a pass runs once fewer
+/// than this many positions from p on are linked.
+constexpr uint32_t kLinkAhead = 32;
+/// Link of a position with no earlier one of its hash within 65534 bytes.
+constexpr uint16_t kNoLink = 0xFFFF;
+/// Initial head: q - kHeadNone exceeds 65535 for every q < 2^24.
+constexpr uint32_t kHeadNone = 0xFFFF0000u;
+
+/// Tables of the link search; see "Link arrays" in the opening comment.
+struct LinkTables {
+  uint32_t head[kHashSize];
+  uint32_t head4[kHashSize];
+  uint16_t link[kRing];
+  uint16_t link4[kRing];
+  uint32_t runStart[kRing];
+};
+
+/// Distance from q back to the earlier position e (at most q), kNoLink if
+/// it is 65535 or more.
+inline uint16_t linkTo(uint32_t q, uint32_t e) {
+  return static_cast<uint16_t>(std::min<uint32_t>(q - e, kNoLink));
+}
+
+/// The token search at p on the link arrays: the longest match within
+/// [minD, min(4096, p)], nearest on a tie, or length 0. cap >= 3; links are
+/// computed for every position up to p + 15 that has three bytes left.
+inline Match findLinked(const LinkTables& t, const uint8_t* src, uint32_t n, uint32_t p,
+                        uint32_t cap, uint32_t minD) {
+  const uint32_t maxDistance = std::min(kWindow, p);
+  const uint32_t farthest = p - maxDistance;
+  const uint8_t* const cur = src + p;
+  const uint8_t b = cur[0];
+  const bool runAtP = cur[1] == b && cur[2] == b;
+  const uint32_t runP = runAtP ? runLength(cur, cap) : 0;
+  BestMatch m{src, cur, p, cap, cap, p + 24 <= n, kMinMatch, {}};
+  // Every step moves at least one byte farther back; a position is read only
+  // after its distance from p is checked, so a link that underflows below 0
+  // reads as a distance above 65535 and ends the walk.
+  auto next = [&t](uint32_t q) { return q - t.link[q % kRing]; };
+
+  if (runAtP && runP < cap) {
+    // Rule 2 of "Runs", from the trigram b b c at top = p + runP - 2: its
+    // chain holds every earlier position y of that trigram, the source
+    // y - shift at displacement top - y.
+    m.need = runP + 1;
+    const uint32_t shift = runP - 2;
+    const uint32_t top = p + shift;
+    uint32_t y = next(top);
+    while (top - y < minD) y = next(y);
+    for (; top - y <= maxDistance; y = next(y)) {
+      if (m.consider(y - shift)) break;
+    }
+    if (m.best.length > 0) return m.best;
+    m.need = kMinMatch;
+    m.stop = runP;
+  }
+
+  uint32_t q = next(p);
+  while (p - q < minD) q = next(q);
+  if (!runAtP && m.wide) {
+    // "Four-byte chains", as in findLongest.
+    const uint64_t head = load64(cur);
+    uint32_t bestLength = kMinMatch;
+    uint32_t bestQ = 0;
+    auto next4 = [&t](uint32_t r) { return r - t.link4[r % kRing]; };
+    uint32_t r = next4(p);
+    while (p - r < minD) r = next4(r);
+    for (; p - r <= maxDistance; r = next4(r)) {
+      const uint64_t x = load64(src + r) ^ head;
+      const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
+                                     : matchLengthWide(src + r, cur, cap);
+      const bool longer = length > bestLength;
+      bestQ = longer ? r : bestQ;
+      bestLength = longer ? length : bestLength;
+      if (bestLength >= cap) break;
+    }
+    if (bestLength > kMinMatch) return Match{bestLength, p - bestQ};
+    for (; p - q <= maxDistance; q = next(q)) {
+      if ((load64(src + q) ^ head) << 40 == 0) return Match{kMinMatch, p - q};
+    }
+    return Match{};
+  }
+  while (p - q <= maxDistance) {
+    const uint32_t start = runAtP ? t.runStart[q % kRing] : q;
+    if (start < q && src[q] == b && src[q + 1] == b && src[q + 2] == b) {
+      // Rule 1 of "Runs".
+      const uint32_t runQ = runLength(src + q, runP + 1);
+      const uint32_t first = std::max(start, farthest);
+      uint32_t target = q;
+      if (runQ <= runP) {
+        const uint32_t end = q + runQ;
+        target = end - first >= runP ? end - runP : first;
+      }
+      if (m.consider(target) || start < farthest) break;
+      q = next(start);
+    } else {
+      if (m.consider(q)) break;
+      q = next(q);
+    }
+  }
+  return m.best;
+}
+
+/// The encoder for minD <= kLinkedMaxMinD: insertion passes of kLinkBlock
+/// positions ahead of the parse, and searches that only follow links.
+size_t encodeLinked(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst) {
+  LinkTables t;
+  std::fill(std::begin(t.head), std::end(t.head), kHeadNone);
+  std::fill(std::begin(t.head4), std::end(t.head4), kHeadNone);
+  const uint32_t insertEnd = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  const uint32_t insertEnd4 = n >= 4 ? n - 3 : 0;
+  const uint32_t insertEndWide = n >= 7 ? n - 6 : 0;  // q - 1 + 8 <= n
+  // Positions below `linked` have their links; runStart begins the run of
+  // equal bytes that holds linked - 1.
+  uint32_t linked = 0;
+  uint32_t runStart = 0;
+  // Links one position by its hashes (position 0, and the last ones).
+  auto linkOne = [&](uint32_t q) {
+    const uint32_t slot = q % kRing;
+    const uint32_t h = hash3(src + q);
+    t.link[slot] = linkTo(q, t.head[h]);
+    t.head[h] = q;
+    if (q < insertEnd4) {
+      const uint32_t h4 = hash4(src + q);
+      t.link4[slot] = linkTo(q, t.head4[h4]);
+      t.head4[h4] = q;
+    } else {
+      t.link4[slot] = kNoLink;
+    }
+    runStart = q == 0 || src[q - 1] != src[q] ? q : runStart;
+    t.runStart[slot] = runStart;
+  };
+  auto linkUpTo = [&](uint32_t end) {
+    if (linked == 0) linkOne(linked++);
+    uint32_t deferred = kNone;  // last run position whose head stores wait
+    for (const uint32_t endWide = std::min(end, insertEndWide); linked < endWide; ++linked) {
+      const uint32_t q = linked;
+      const uint32_t slot = q % kRing;
+      const uint64_t w = load64(src + q - 1);
+      if (((w ^ w >> 8) & 0xFFFFFFFF) == 0) {
+        // in[q - 1 .. q + 3] are equal: q - 1 is the last position of both
+        // of q's hashes ("Insertion").
+        t.link[slot] = 1;
+        t.link4[slot] = 1;
+        t.runStart[slot] = runStart;
+        deferred = q;
+        continue;
+      }
+      if (deferred != kNone) {
+        t.head[hash3(src + deferred)] = deferred;
+        t.head4[hash4(src + deferred)] = deferred;
+        deferred = kNone;
+      }
+      const uint32_t v = static_cast<uint32_t>(w >> 8);
+      const uint32_t h = hashWord(v & 0xFFFFFF);
+      t.link[slot] = linkTo(q, t.head[h]);
+      t.head[h] = q;
+      const uint32_t h4 = hashWord(v);
+      t.link4[slot] = linkTo(q, t.head4[h4]);
+      t.head4[h4] = q;
+      runStart = ((w ^ w >> 8) & 0xFF) != 0 ? q : runStart;
+      t.runStart[slot] = runStart;
+    }
+    if (deferred != kNone) {
+      t.head[hash3(src + deferred)] = deferred;
+      t.head4[hash4(src + deferred)] = deferred;
+    }
+    while (linked < end) linkOne(linked++);
+  };
+  return writeTokens(src, n, minD, dst, [&](uint32_t p, uint32_t cap) {
+    while (p + kLinkAhead > linked && linked < insertEnd) {
+      linkUpTo(std::min(linked + kLinkBlock, insertEnd));
+    }
+    return findLinked(t, src, n, p, cap, minD);
+  });
+}
+
 }  // namespace
 
 size_t lz77Bound(size_t n) {
@@ -441,6 +665,8 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
     return writeTokens(src, n, minD, dst,
                        [&](uint32_t p, uint32_t cap) { return scanLongest(src, p, cap, minD); });
   }
+
+  if (minD <= kLinkedMaxMinD) return encodeLinked(src, n, minD, dst);
 
   HashChains chains;
   std::fill(std::begin(chains.head), std::end(chains.head), kNone);

@@ -19,7 +19,7 @@ size_t lz77Bound(size_t n);
 /// the bytes left, at least 3), the nearest one on a tie; the parse is greedy.
 /// The tokens are those of the exhaustive search over every displacement.
 /// `in.size()` must not exceed kMaxHeaderSize (the header's size field). Uses
-/// fixed tables of about 304 KiB on the stack and allocates nothing. Returns the
+/// fixed tables of about 320 KiB on the stack and allocates nothing. Returns the
 /// block length, a multiple of 4.
 size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out);
 
