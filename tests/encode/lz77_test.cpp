@@ -303,6 +303,52 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Lz77ExactTest, testing::ValuesIn(kExactCases),
                            return std::string(info.param.name);
                          });
 
+
+// --- Which candidate wins, away from the end of the input ------------------------
+
+// Searches with 24 bytes left take sources of five bytes or more from one
+// index and shorter ones from another; these inputs put the winner where only
+// the right order of those lookups finds it. Each case is a text whose last
+// piece is searched, followed by 32 bytes that match nothing, and the token
+// expected for that last piece.
+struct ChoiceCase {
+  const char* name;
+  const char* text;
+  size_t searchedAt;  ///< offset of the token in `text`
+  Token expected;
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"FartherFourBeatsNearerThree", "ABCD1ABCx2ABCD", 10, {true, 4, 10, 0}},
+    {"FartherFiveBeatsNearerFour", "ABCDE1ABCDx2ABCDE", 12, {true, 5, 12, 0}},
+    {"NearestOfEqualFours", "ABCD1ABCD2ABCD3", 10, {true, 4, 5, 0}},
+    {"NearestOfEqualFives", "ABCDE1ABCDE2ABCDE3", 12, {true, 5, 6, 0}},
+    {"LongestAmongFives", "ABCDEFG1ABCDE2ABCDEFG3", 14, {true, 7, 14, 0}},
+    {"ThreeWhenNoFour", "ABC1ABD2ABC3", 8, {true, 3, 8, 0}},
+    {"SourceAtPositionZero", "ABCDEFGHIJKL1ABCDEFGHIJKL", 13, {true, 12, 13, 0}},
+};
+
+class Lz77ChoiceTest : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Lz77ChoiceTest, TakesTheLongestNearestSource) {
+  const ChoiceCase& c = GetParam();
+  Bytes in(c.text, c.text + std::char_traits<char>::length(c.text));
+  for (uint8_t filler = 0x80; filler < 0xA0; ++filler) in.push_back(filler);
+  const std::vector<Token> tokens = parseTokens(encode(in, 1));
+  size_t at = 0;
+  auto token = tokens.begin();
+  while (token != tokens.end() && at < c.searchedAt) at += (token++)->length;
+  ASSERT_EQ(at, c.searchedAt) << "no token starts there";
+  ASSERT_NE(token, tokens.end());
+  EXPECT_EQ(*token, c.expected);
+  expectSameAsReference(in, 1);
+  expectSameAsReference(in, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Lz77ChoiceTest, testing::ValuesIn(kChoiceCases),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) {
+                           return std::string(info.param.name);
+                         });
 // --- Window edge -------------------------------------------------------------------
 
 // "XXX", a gap of zeros, "XXX": the second copy starts `distance` bytes after
