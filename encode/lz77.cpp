@@ -34,8 +34,8 @@
 //                       before q with the same hash (or kNone);
 //   runStart[q % 4096]  the first position of the run of equal bytes that
 //                       holds q (see "Runs" below);
-//   head5[], prev5[]    the same chains by the hash of the first five bytes
-//                       (see "Five-byte chains" below).
+//   head4[], prev4[]    the same chains by the hash of the first four bytes
+//                       (see "Four-byte chains" below).
 //
 // Positions are inserted in increasing order, so head[] followed by prev[]
 // gives positions in strictly decreasing order, that is by increasing
@@ -51,13 +51,13 @@
 // position is inserted exactly once, whether it begins a token or lies inside
 // a match. Positions with fewer than three bytes left are never inserted: no
 // search can use them, since a source starts before p and a search at p needs
-// three bytes from p. Only positions with eight bytes readable enter the
-// five-byte chains; every source of a search that walks them has more.
+// three bytes from p. Likewise only positions with four bytes left enter the
+// 4-byte chains.
 //
 // A walk ends at the first position farther than maxD (or at kNone): as the
 // chain decreases, everything behind it is farther still.
 //
-// Why rings of 4096 entries are enough. prev[], prev5[] and runStart[] are
+// Why rings of 4096 entries are enough. prev[], prev4[] and runStart[] are
 // indexed by q % 4096, so the entries of q are overwritten when q + 4096 is inserted,
 // which happens when p >= q + 4096 + minD > q + 4096. From then on q is more
 // than 4096 behind every search position, outside every window. A walk reads
@@ -85,30 +85,26 @@
 // that it must match to reach need = best + 1 (at least 3) bytes is tested
 // first.
 //
-// Five-byte chains
+// Four-byte chains
 // ----------------
 // Most searches (no run at p, 24 bytes readable) go another way, because on
-// text a trigram chain holds many sources whose matches end at 3 to 6 bytes
-// (a frequent word recurs dozens of times in 4 KiB). Every match of 5 bytes
-// or more has the five bytes at p, so its source is in p's five-byte chain,
-// which is walked in full (nearest first, strictly longer replaces, stop at
-// cap) and yields the longest match of at least 5, the nearest on a tie. Only
-// if there is none can a shorter match win, and then every match is 3 or 4
-// bytes long: the nearest source whose four bytes equal p's wins, and failing
-// that the nearest whose three bytes do. Both are in the trigram chain, which
-// is walked nearest first up to its first four-byte match, remembering the
-// first three-byte one on the way (collisions fail both tests). The ring,
-// reach and delayed-insertion arguments above hold for the five-byte chains
-// unchanged. Five bytes rather than four keep the full walk short on text; a
-// chain of four bytes as well would cost more to fill than it saves.
+// text a trigram chain holds many sources whose matches end at 3 or 4 bytes.
+// Every match of 4 bytes or more has the four bytes at p, so its source is in
+// p's 4-byte chain, which is walked in full (nearest first, strictly longer
+// replaces, stop at cap) and yields the longest match of at least 4, the
+// nearest on a tie. Only if there is none can a 3-byte match win, and then
+// every match is exactly 3 bytes long, so the nearest source whose three
+// bytes equal p's wins: the first such position of the trigram chain, past
+// any collisions. The ring, reach and delayed-insertion arguments above hold
+// for the 4-byte chains unchanged.
 //
-// Insertion. Inside a run, where in[q - 1 .. q + 2] are one byte value, q has
-// the trigram of q - 1, and q - 1 was the last position inserted, so it heads
-// q's trigram chain: prev[q] is q - 1, and head[] would be set to q. The head
-// stores of such positions are put off to the end of the run (or of the
-// insertion step, before any search reads them), where the last one is
-// written; the chains come out the same as with one insertion after another,
-// at lower cost on blank tiles. The five-byte chains are filled as usual.
+// Insertion. Inside a run, where in[q - 1 .. q + 3] are one byte value, q has
+// the trigram and the four bytes of q - 1, and q - 1 was the last position
+// inserted, so it heads both of q's chains: prev[q] and prev4[q] are q - 1,
+// and head[] and head4[] would be set to q. The head stores of such positions
+// are put off to the end of the run (or of the insertion step, before any
+// search reads them), where the last one is written; the chains come out the
+// same as with one insertion after another, at lower cost on blank tiles.
 //
 // Runs
 // ----
@@ -142,14 +138,13 @@
 //
 // Cost
 // ----
-// Each position is hashed and inserted once into each kind of chain. A walk
-// visits at most maxD - minD + 1 positions, no more than the displacements
-// the exhaustive search tries, and usually far fewer: only those with an
-// equal (or colliding) trigram, runs counted once; in the five-byte case
-// only those with equal five bytes, and then trigram positions up to the
-// first four-byte match. Where many equal trigrams in reach give only short
-// matches (short-period patterns, tiny alphabets) a walk costs about as much
-// per position as the exhaustive search, never much more.
+// Each position is hashed and inserted once into each kind of chain. A walk visits at most
+// maxD - minD + 1 positions, no more than the displacements the exhaustive
+// search tries, and usually far fewer: only those with an equal (or colliding)
+// trigram, runs counted once; in the four-byte case only those with equal four
+// bytes, and then the first trigram match. Where many equal trigrams in reach give only
+// short matches (short-period patterns, tiny alphabets) a walk costs about as
+// much per position as the exhaustive search, never much more.
 //
 // Link arrays
 // -----------
@@ -157,12 +152,11 @@
 // turns, and each search waits for the insertions before it. For small minD
 // the encoder instead links positions in passes of kLinkBlock positions that
 // run ahead of the parse, in a tight loop of their own, and a search only
-// reads links. For each position q with three bytes left (eight readable for
-// link5):
+// reads links. For each position q with three (four) bytes left:
 //
 //   link[q % 8192]     the previous position with the same trigram hash
 //                      (kHeadNone when there is none);
-//   link5[q % 8192]    the same for the hash of five bytes;
+//   link4[q % 8192]    the same for the hash of four bytes;
 //   runStart[q % 8192] the first position of the run of equal bytes that
 //                      holds q.
 //
@@ -182,11 +176,13 @@
 //
 // A walk checks a position's distance from p before it reads that position's
 // links, and ends beyond 4096; a link of kHeadNone gives a distance above
-// 4096 without overflow, since positions are below 2^24. Rings of 8192 entries are
-// enough: a pass runs when fewer than kLinkAhead positions from p on are
-// linked, so at most p + kLinkAhead + kLinkBlock <= p + 4096 positions are
-// linked, and the ring holds the 8192 positions below that, which include
-// every position a search reads, p - 4096 to p + 15. The tables take
+// 4096 without overflow, since positions are below 2^24. The links are whole
+// positions rather than distances: following one is a single load, and
+// filling one needs no clamp. Rings of 8192 entries are enough: a pass runs
+// when fewer than kLinkAhead positions from p on are linked, so at most
+// p + kLinkAhead + kLinkBlock <= p + 4096 positions are linked, and the ring
+// holds the 8192 positions below that, which include every position a search
+// reads, p - 4096 to p + 15. The tables take
 // 352 KiB of stack (the hash chains 304 KiB; only one set is live).
 //
 // Block layout: header word (type 0x10, input size), then groups of a flag byte
@@ -210,8 +206,6 @@ namespace {
 constexpr uint32_t kWindow = 4096;
 constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kMaxMatch = 18;
-/// Matches of this length and shorter have no five-byte chain to find them.
-constexpr uint32_t kShortMatch = 4;
 // 2^15 heads for each kind of chain: a colliding position in a chain costs a
 // wasted step, and on text and noisy tiles 2^15 buckets walk measurably fewer
 // of them than 2^14; more buckets gain nothing further.
@@ -227,8 +221,8 @@ struct HashChains {
   uint32_t head[kHashSize];
   uint32_t prev[kWindow];
   uint32_t runStart[kWindow];
-  uint32_t head5[kHashSize];
-  uint32_t prev5[kWindow];
+  uint32_t head4[kHashSize];
+  uint32_t prev4[kWindow];
 };
 
 /// Multiplicative hash of a prefix packed little-endian in v (top kHashBits
@@ -263,10 +257,20 @@ inline uint64_t load64(const uint8_t* s) {
   }
 }
 
-/// Hash of the five bytes in the low 40 bits of the little-endian word w
-/// (the higher bytes do not count).
-inline uint32_t hash5(uint64_t w) {
-  return static_cast<uint32_t>(((w << 24) * 0x9E3779B97F4A7C15u) >> (64 - kHashBits));
+/// The four bytes at s as a little-endian word.
+inline uint32_t load32(const uint8_t* s) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, s, sizeof word);
+    return word;
+  } else {
+    return uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
+  }
+}
+
+/// Hash of the four bytes at s.
+inline uint32_t hash4(const uint8_t* s) {
+  return hashWord(load32(s));
 }
 
 /// matchLength for cap <= 18, a word at a time; reads 24 bytes at a and at b.
@@ -364,16 +368,16 @@ inline Match findLongest(const HashChains& chains, const uint8_t* src, uint32_t 
 
   uint32_t q = chains.head[hash3(cur)];
   if (!runAtP && m.wide) {
-    // "Five-byte chains": the longest match of 5 bytes or more, else the
-    // nearest of 4, else the nearest of 3. Lengths come from the first word
-    // (the bytes past the first difference do not count), the best is kept
-    // without a branch on the unpredictable outcome, and d - 1 < maxDistance
-    // also ends a walk at kNone (d - 1 wraps to p).
+    // "Four-byte chains": the longest match of 4 bytes or more, else the
+    // nearest of 3. Lengths come from the first word (the bytes past the
+    // first difference do not count), the best is kept without a branch on
+    // the unpredictable outcome, and d - 1 < maxDistance also ends a walk at
+    // kNone (d - 1 wraps to p).
     const uint64_t head = load64(cur);
-    uint32_t bestLength = kShortMatch;
+    uint32_t bestLength = kMinMatch;
     uint32_t bestQ = 0;
-    for (uint32_t r = chains.head5[hash5(head)]; p - r - 1 < maxDistance;
-         r = chains.prev5[r % kWindow]) {
+    for (uint32_t r = chains.head4[hash4(cur)]; p - r - 1 < maxDistance;
+         r = chains.prev4[r % kWindow]) {
       const uint64_t x = load64(src + r) ^ head;
       const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
                                      : matchLengthWide(src + r, cur, cap);
@@ -382,16 +386,12 @@ inline Match findLongest(const HashChains& chains, const uint8_t* src, uint32_t 
       bestLength = longer ? length : bestLength;
       if (bestLength >= cap) break;
     }
-    if (bestLength > kShortMatch) return Match{bestLength, p - bestQ};
-    // The trigram chain: x keeps the differences of the first four bytes,
-    // the fourth one topmost; x << 8 drops it.
-    uint32_t nearest3 = 0;
+    if (bestLength > kMinMatch) return Match{bestLength, p - bestQ};
     for (; p - q - 1 < maxDistance; q = chains.prev[q % kWindow]) {
-      const uint64_t x = (load64(src + q) ^ head) << 32;
-      if (x == 0) return Match{kShortMatch, p - q};
-      nearest3 = nearest3 == 0 && x << 8 == 0 ? p - q : nearest3;
+      // The first chain position whose three bytes are p's (not a collision).
+      if ((load64(src + q) ^ head) << 40 == 0) return Match{kMinMatch, p - q};
     }
-    return Match{nearest3 != 0 ? kMinMatch : 0, nearest3};
+    return Match{};
   }
   while (q != kNone && q >= farthest) {
     const uint32_t start = runAtP ? chains.runStart[q % kWindow] : q;
@@ -473,16 +473,16 @@ constexpr uint32_t kLinkBlock = 2048;
 /// A search reads links up to 15 positions past p; a pass runs once fewer
 /// than this many positions from p on are linked.
 constexpr uint32_t kLinkAhead = 32;
-/// Initial head, the link of a position with no earlier one of its hash:
+/// Initial head, and the link of a position with no earlier one of its hash:
 /// p - kHeadNone exceeds 4096 for every p < 2^24.
 constexpr uint32_t kHeadNone = 0xFFFF0000u;
 
 /// Tables of the link search; see "Link arrays" in the opening comment.
 struct LinkTables {
   uint32_t head[kHashSize];
-  uint32_t head5[kHashSize];
+  uint32_t head4[kHashSize];
   uint32_t link[kRing];
-  uint32_t link5[kRing];
+  uint32_t link4[kRing];
   uint32_t runStart[kRing];
 };
 
@@ -499,8 +499,7 @@ inline Match findLinked(const LinkTables& t, const uint8_t* src, uint32_t n, uin
   const uint32_t runP = runAtP ? runLength(cur, cap) : 0;
   BestMatch m{src, cur, p, cap, cap, p + 24 <= n, kMinMatch, {}};
   // Every step moves at least one byte farther back; a position is read only
-  // after its distance from p is checked, so a link that underflows below 0
-  // reads as a distance above 65535 and ends the walk.
+  // after its distance from p is checked, so kHeadNone ends the walk.
   auto next = [&t](uint32_t q) { return t.link[q % kRing]; };
 
   if (runAtP && runP < cap) {
@@ -523,14 +522,14 @@ inline Match findLinked(const LinkTables& t, const uint8_t* src, uint32_t n, uin
   uint32_t q = next(p);
   while (p - q < minD) q = next(q);
   if (!runAtP && m.wide) {
-    // "Five-byte chains", as in findLongest.
+    // "Four-byte chains", as in findLongest.
     const uint64_t head = load64(cur);
-    uint32_t bestLength = kShortMatch;
+    uint32_t bestLength = kMinMatch;
     uint32_t bestQ = 0;
-    auto next5 = [&t](uint32_t r) { return t.link5[r % kRing]; };
-    uint32_t r = next5(p);
-    while (p - r < minD) r = next5(r);
-    for (; p - r <= maxDistance; r = next5(r)) {
+    auto next4 = [&t](uint32_t r) { return t.link4[r % kRing]; };
+    uint32_t r = next4(p);
+    while (p - r < minD) r = next4(r);
+    for (; p - r <= maxDistance; r = next4(r)) {
       const uint64_t x = load64(src + r) ^ head;
       const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
                                      : matchLengthWide(src + r, cur, cap);
@@ -539,14 +538,11 @@ inline Match findLinked(const LinkTables& t, const uint8_t* src, uint32_t n, uin
       bestLength = longer ? length : bestLength;
       if (bestLength >= cap) break;
     }
-    if (bestLength > kShortMatch) return Match{bestLength, p - bestQ};
-    uint32_t nearest3 = 0;
+    if (bestLength > kMinMatch) return Match{bestLength, p - bestQ};
     for (; p - q <= maxDistance; q = next(q)) {
-      const uint64_t x = (load64(src + q) ^ head) << 32;
-      if (x == 0) return Match{kShortMatch, p - q};
-      nearest3 = nearest3 == 0 && x << 8 == 0 ? p - q : nearest3;
+      if ((load64(src + q) ^ head) << 40 == 0) return Match{kMinMatch, p - q};
     }
-    return Match{nearest3 != 0 ? kMinMatch : 0, nearest3};
+    return Match{};
   }
   while (p - q <= maxDistance) {
     const uint32_t start = runAtP ? t.runStart[q % kRing] : q;
@@ -574,8 +570,9 @@ inline Match findLinked(const LinkTables& t, const uint8_t* src, uint32_t n, uin
 size_t encodeLinked(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst) {
   LinkTables t;
   std::fill(std::begin(t.head), std::end(t.head), kHeadNone);
-  std::fill(std::begin(t.head5), std::end(t.head5), kHeadNone);
+  std::fill(std::begin(t.head4), std::end(t.head4), kHeadNone);
   const uint32_t insertEnd = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  const uint32_t insertEnd4 = n >= 4 ? n - 3 : 0;
   const uint32_t insertEndWide = n >= 7 ? n - 6 : 0;  // q - 1 + 8 <= n
   // Positions below `linked` have their links; runStart begins the run of
   // equal bytes that holds linked - 1.
@@ -587,12 +584,12 @@ size_t encodeLinked(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst)
     const uint32_t h = hash3(src + q);
     t.link[slot] = t.head[h];
     t.head[h] = q;
-    if (q + 8 <= n) {
-      const uint32_t h5 = hash5(load64(src + q));
-      t.link5[slot] = t.head5[h5];
-      t.head5[h5] = q;
+    if (q < insertEnd4) {
+      const uint32_t h4 = hash4(src + q);
+      t.link4[slot] = t.head4[h4];
+      t.head4[h4] = q;
     } else {
-      t.link5[slot] = kHeadNone;
+      t.link4[slot] = kHeadNone;
     }
     runStart = q == 0 || src[q - 1] != src[q] ? q : runStart;
     t.runStart[slot] = runStart;
@@ -604,28 +601,34 @@ size_t encodeLinked(const uint8_t* src, uint32_t n, uint32_t minD, uint8_t* dst)
       const uint32_t q = linked;
       const uint32_t slot = q % kRing;
       const uint64_t w = load64(src + q - 1);
-      const uint32_t h5 = hash5(w >> 8);
-      t.link5[slot] = t.head5[h5];
-      t.head5[h5] = q;
-      if (((w ^ w >> 8) & 0xFFFFFF) == 0) {
-        // in[q - 1 .. q + 2] are equal: q - 1 is the last position of q's
-        // trigram ("Insertion").
+      if (((w ^ w >> 8) & 0xFFFFFFFF) == 0) {
+        // in[q - 1 .. q + 3] are equal: q - 1 is the last position of both
+        // of q's hashes ("Insertion").
         t.link[slot] = q - 1;
+        t.link4[slot] = q - 1;
         t.runStart[slot] = runStart;
         deferred = q;
         continue;
       }
       if (deferred != kNone) {
         t.head[hash3(src + deferred)] = deferred;
+        t.head4[hash4(src + deferred)] = deferred;
         deferred = kNone;
       }
-      const uint32_t h = hashWord(static_cast<uint32_t>(w >> 8) & 0xFFFFFF);
+      const uint32_t v = static_cast<uint32_t>(w >> 8);
+      const uint32_t h = hashWord(v & 0xFFFFFF);
       t.link[slot] = t.head[h];
       t.head[h] = q;
+      const uint32_t h4 = hashWord(v);
+      t.link4[slot] = t.head4[h4];
+      t.head4[h4] = q;
       runStart = ((w ^ w >> 8) & 0xFF) != 0 ? q : runStart;
       t.runStart[slot] = runStart;
     }
-    if (deferred != kNone) t.head[hash3(src + deferred)] = deferred;
+    if (deferred != kNone) {
+      t.head[hash3(src + deferred)] = deferred;
+      t.head4[hash4(src + deferred)] = deferred;
+    }
     while (linked < end) linkOne(linked++);
   };
   return writeTokens(src, n, minD, dst, [&](uint32_t p, uint32_t cap) {
@@ -660,24 +663,26 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
 
   HashChains chains;
   std::fill(std::begin(chains.head), std::end(chains.head), kNone);
-  std::fill(std::begin(chains.head5), std::end(chains.head5), kNone);
+  std::fill(std::begin(chains.head4), std::end(chains.head4), kNone);
   // The chains hold the positions below nextInsert; only positions below
-  // insertEnd have the three bytes that a trigram needs.
+  // insertEnd have the three bytes that a trigram needs, below insertEnd4
+  // the four of a 4-byte chain.
   uint32_t nextInsert = 0;
   uint32_t runStart = 0;  // start of the run of equal bytes that holds nextInsert - 1
   const uint32_t insertEnd = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  const uint32_t insertEnd4 = n >= 4 ? n - 3 : 0;
   const uint32_t insertEndWide = n >= 7 ? n - 6 : 0;  // q - 1 + 8 <= n
   // Inserts q (0, or one of the last positions) into the trigram chains and,
-  // with eight bytes readable, the five-byte chains; `start` begins q's run.
+  // with four bytes left, the 4-byte chains; `start` begins q's run.
   auto insertOne = [&](uint32_t q, uint32_t start) {
     const uint32_t slot = q % kWindow;
     const uint32_t h = hash3(src + q);
     chains.prev[slot] = chains.head[h];
     chains.head[h] = q;
-    if (q + 8 <= n) {
-      const uint32_t h5 = hash5(load64(src + q));
-      chains.prev5[slot] = chains.head5[h5];
-      chains.head5[h5] = q;
+    if (q < insertEnd4) {
+      const uint32_t h4 = hash4(src + q);
+      chains.prev4[slot] = chains.head4[h4];
+      chains.head4[h4] = q;
     }
     runStart = start;
     chains.runStart[slot] = start;
@@ -690,34 +695,40 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
       nextInsert = 1;
     }
     // Positions with seven bytes from q - 1 on: one word gives the byte
-    // before q (for runStart) and the bytes of both hashes.
-    uint32_t deferred = kNone;  // last run position whose head store waits
+    // before q (for runStart) and the four bytes of both hashes.
+    uint32_t deferred = kNone;  // last run position whose head stores wait
+    auto storeDeferredHeads = [&] {
+      chains.head[hash3(src + deferred)] = deferred;
+      chains.head4[hash4(src + deferred)] = deferred;
+    };
     for (const uint32_t endWide = std::min(end, insertEndWide); nextInsert < endWide;
          ++nextInsert) {
       const uint32_t q = nextInsert;
       const uint32_t slot = q % kWindow;
       const uint64_t w = load64(src + q - 1);
-      const uint32_t h5 = hash5(w >> 8);
-      chains.prev5[slot] = chains.head5[h5];
-      chains.head5[h5] = q;
-      if (((w ^ w >> 8) & 0xFFFFFF) == 0) {
-        // in[q - 1 .. q + 2] are equal: see "Insertion" in the opening comment.
+      if (((w ^ w >> 8) & 0xFFFFFFFF) == 0) {
+        // in[q - 1 .. q + 3] are equal: see "Insertion" in the opening comment.
         chains.prev[slot] = q - 1;
+        chains.prev4[slot] = q - 1;
         chains.runStart[slot] = runStart;
         deferred = q;
         continue;
       }
       if (deferred != kNone) {
-        chains.head[hash3(src + deferred)] = deferred;
+        storeDeferredHeads();
         deferred = kNone;
       }
-      const uint32_t h = hashWord(static_cast<uint32_t>(w >> 8) & 0xFFFFFF);
+      const uint32_t v = static_cast<uint32_t>(w >> 8);
+      const uint32_t h = hashWord(v & 0xFFFFFF);
       chains.prev[slot] = chains.head[h];
       chains.head[h] = q;
+      const uint32_t h4 = hashWord(v);
+      chains.prev4[slot] = chains.head4[h4];
+      chains.head4[h4] = q;
       runStart = ((w ^ w >> 8) & 0xFF) != 0 ? q : runStart;
       chains.runStart[slot] = runStart;
     }
-    if (deferred != kNone) chains.head[hash3(src + deferred)] = deferred;
+    if (deferred != kNone) storeDeferredHeads();
     for (; nextInsert < end; ++nextInsert) {
       insertOne(nextInsert, src[nextInsert - 1] != src[nextInsert] ? nextInsert : runStart);
     }
