@@ -34,7 +34,10 @@ DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing) {
     return result;
   }
   std::vector<uint8_t>& out = result.data;
-  out.reserve(units * unitBytes);
+  // Room for every unit and for the stated size, which exceeds the units by
+  // the odd byte that 16-bit filtering drops: the final resize must not move
+  // the data.
+  out.reserve(std::max<size_t>(units * unitBytes, header.size));
   if (unitBytes == 1) {
     uint8_t sum = 0;
     for (size_t i = 0; i < units; ++i) {
