@@ -5,9 +5,9 @@
 // symbol count. It is built by n - 1 merges in a pool of 2n - 1 nodes: leaves
 // 0 to n - 1, then every merge appends one internal node, the last one being
 // the root. A merge takes the two free nodes (no parent yet) of smallest
-// count, scanning the pool in index order with a running minimum that starts
-// at 0x0FFFFFFF and moves only on a strictly smaller count, so among equal
-// counts the lowest index wins. The child with the larger count goes in slot 0;
+// count, one after the other; among equal counts the lowest index wins, so a
+// leaf before an internal node, and an older internal node before a newer one.
+// Counts stay below 2^26 within the 24-bit input size. The child with the larger count goes in slot 0;
 // on equal counts the first pick (the lower index) does.
 //
 // Counts of 0 are the smallest, so the absent symbols merge first, pairwise in
@@ -48,8 +48,6 @@ namespace {
 
 using NodePool = std::array<HuffmanNode, kHuffmanNodePoolSize>;
 
-constexpr uint32_t kPickStart = 0x0FFFFFFF;
-
 // Longest code the accumulator takes in one step: 64 bits minus the at most
 // 7 bits still pending from the codes before it.
 constexpr uint32_t kMaxDirectCodeBits = 57;
@@ -72,33 +70,30 @@ void countSymbols(std::span<const uint8_t> in, int symbolBits, NodePool& nodes) 
   }
 }
 
-// The free node of smallest count among nodes 0 to k - 1, the lowest index
-// among equal counts. Within the 24-bit input size every count stays below
-// the start value, so some free node is always taken; should none be (counts
-// of 2^28 and more), the lowest free node keeps the tree whole.
-int16_t pickSmallestFree(const NodePool& nodes, uint32_t k) {
-  uint32_t minimum = kPickStart;
-  int16_t taken = -1;
-  for (uint32_t i = 0; i < k; ++i) {
-    if (nodes[i].parent == 0 && nodes[i].count < minimum) {
-      minimum = nodes[i].count;
-      taken = static_cast<int16_t>(i);
-    }
-  }
-  if (taken < 0) {
-    for (uint32_t i = 0; i < k && taken < 0; ++i) {
-      if (nodes[i].parent == 0) taken = static_cast<int16_t>(i);
-    }
-  }
-  return taken;
-}
-
+// Merges in the order of the rule above without scanning the pool: the free
+// leaves are taken in order of (count, index), sorted once, and the internal
+// nodes in order of creation, since a merge never makes a smaller count than
+// the merge before it. So the free node of smallest count is at the front of
+// one of the two queues; on equal counts the leaf has the lower index.
 void buildTree(NodePool& nodes, uint32_t n) {
+  std::array<int16_t, 256> leaves;
+  for (uint32_t i = 0; i < n; ++i) leaves[i] = static_cast<int16_t>(i);
+  std::stable_sort(leaves.begin(), leaves.begin() + n,
+                   [&nodes](int16_t a, int16_t b) { return nodes[a].count < nodes[b].count; });
+  uint32_t nextLeaf = 0;
+  uint32_t nextInternal = n;
+  auto pickSmallestFree = [&](uint32_t k) -> int16_t {
+    if (nextLeaf < n &&
+        (nextInternal == k || nodes[leaves[nextLeaf]].count <= nodes[nextInternal].count)) {
+      return leaves[nextLeaf++];
+    }
+    return static_cast<int16_t>(nextInternal++);
+  };
   for (uint32_t k = n; k < 2 * n - 1; ++k) {
     const auto parent = static_cast<int16_t>(k);
-    int16_t first = pickSmallestFree(nodes, k);
+    int16_t first = pickSmallestFree(k);
     nodes[first].parent = parent;
-    int16_t second = pickSmallestFree(nodes, k);
+    int16_t second = pickSmallestFree(k);
     nodes[second].parent = parent;
     if (nodes[second].count > nodes[first].count) std::swap(first, second);
     HuffmanNode& node = nodes[k];
