@@ -22,15 +22,15 @@
 // only when the counts grow like the Fibonacci numbers (a code of d bits needs
 // about F(d + 2) symbols), so inputs that fit the 24-bit size field of the
 // header word have codes of at most 34 bits, and 4-bit symbols of at most 15
-// (absent symbols get longer codes, but those are never written). Still, a code
-// longer than the 57 bits that the 64-bit accumulator takes in one go (it may
-// hold 7 pending bits) is written bit by bit along its path, so every code is
-// written exactly whatever its length.
+// (absent symbols get longer codes, but those are never written). Still, every
+// code is written exactly whatever its length: in one step up to 32 bits (what
+// the 64-bit accumulator takes on top of fewer than 32 pending bits), in two up
+// to the 64 bits a code keeps, and beyond that bit by bit along its path.
 //
-// The bit stream is written forward a byte at a time, padded with zero bits to
-// a byte and with zero bytes to a multiple of 4; then every data word has its
-// bytes reversed, so that, read as a little-endian 32-bit word, the stream's
-// first bit is bit 31 of the first word after the table.
+// Each input byte is written in one step where its bits (with 4-bit symbols,
+// both nibbles' codes) fit 32. The stream is stored in 32-bit little-endian
+// words, the last one completed with zero bits, so that the stream's first bit
+// is bit 31 of the first word after the table.
 
 #include "encode/huffman.h"
 
@@ -48,9 +48,9 @@ namespace {
 
 using NodePool = std::array<HuffmanNode, kHuffmanNodePoolSize>;
 
-// Longest code the accumulator takes in one step: 64 bits minus the at most
-// 7 bits still pending from the codes before it.
-constexpr uint32_t kMaxDirectCodeBits = 57;
+// Longest run of bits the writer takes in one step: between steps fewer than
+// 32 bits are pending, so 32 more still fit the 64-bit accumulator.
+constexpr uint32_t kMaxStepBits = 32;
 
 void prepareNodes(NodePool& nodes, uint32_t n) {
   for (uint32_t i = 0; i < 2 * n - 1; ++i) {
@@ -124,30 +124,38 @@ void assignCodes(NodePool& nodes, uint32_t n) {
   }
 }
 
-// Appends left-aligned codes to `out` from `length` on, a byte as soon as
-// eight bits are pending. Between calls fewer than 8 bits are pending, in the
-// top bits of `accumulator`; all lower bits are 0.
+// Appends left-aligned codes to `out` from `length` on (a multiple of 4), a
+// word as soon as 32 bits are pending. Each word is stored little-endian, its
+// first bit in bit 31, which is the block's final word order. Between calls
+// fewer than 32 bits are pending, in the top bits of `accumulator`; all lower
+// bits are 0.
 struct BitWriter {
   uint8_t* out;
   size_t length;
   uint64_t accumulator = 0;
   uint32_t pending = 0;
 
-  // `bits` holds `count` <= kMaxDirectCodeBits bits from bit 63 down, the rest 0.
+  // `bits` holds `count` <= kMaxStepBits bits from bit 63 down, the rest 0.
   void put(uint64_t bits, uint32_t count) {
     accumulator |= bits >> pending;
     pending += count;
-    while (pending >= 8) {
-      out[length++] = static_cast<uint8_t>(accumulator >> 56);
-      accumulator <<= 8;
-      pending -= 8;
+    if (pending >= 32) {
+      storeWord(static_cast<uint32_t>(accumulator >> 32));
+      accumulator <<= 32;
+      pending -= 32;
     }
   }
 
   void putSymbol(const NodePool& nodes, uint8_t symbol) {
     const HuffmanNode& leaf = nodes[symbol];
-    if (leaf.depth <= kMaxDirectCodeBits) {
+    if (leaf.depth <= kMaxStepBits) {
       put(leaf.code, leaf.depth);
+      return;
+    }
+    if (leaf.depth <= 64) {
+      // The code is whole in its 64 bits.
+      put(leaf.code, kMaxStepBits);
+      put(leaf.code << kMaxStepBits, leaf.depth - kMaxStepBits);
       return;
     }
     // The path upward gives the branches deepest first; write them root first.
@@ -159,19 +167,40 @@ struct BitWriter {
     while (steps > 0) put(uint64_t{path[--steps]} << 63, 1);
   }
 
-  // The pending bits, completed with zero bits to a byte.
+  // The pending bits, completed with zero bits to a word.
   void flush() {
-    if (pending > 0) out[length++] = static_cast<uint8_t>(accumulator >> 56);
+    if (pending > 0) storeWord(static_cast<uint32_t>(accumulator >> 32));
     accumulator = 0;
     pending = 0;
   }
+
+  void storeWord(uint32_t word) {
+    for (int i = 0; i < 4; ++i) out[length + i] = static_cast<uint8_t>(word >> (8 * i));
+    length += 4;
+  }
 };
 
-void reverseWords(uint8_t* data, size_t begin, size_t end) {
-  for (size_t i = begin; i < end; i += 4) {
-    std::swap(data[i], data[i + 3]);
-    std::swap(data[i + 1], data[i + 2]);
+// The bits written for one input byte: its code, or with 4-bit symbols the
+// codes of its low and high nibble joined. count 0: longer than one writer
+// step, written symbol by symbol.
+struct ByteCode {
+  uint64_t bits = 0;
+  uint32_t count = 0;
+};
+
+std::array<ByteCode, 256> byteCodes(const NodePool& nodes, int symbolBits) {
+  std::array<ByteCode, 256> codes{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const HuffmanNode& first = nodes[symbolBits == 4 ? byte & 0x0F : byte];
+    if (symbolBits == 8) {
+      if (first.depth <= kMaxStepBits) codes[byte] = {first.code, first.depth};
+      continue;
+    }
+    const HuffmanNode& second = nodes[byte >> 4];
+    const uint32_t count = uint32_t{first.depth} + second.depth;
+    if (count <= kMaxStepBits) codes[byte] = {first.code | second.code >> first.depth, count};
   }
+  return codes;
 }
 
 }  // namespace
@@ -196,20 +225,23 @@ HuffmanResult encodeHuffman(std::span<const uint8_t> in, int symbolBits, std::sp
                 static_cast<uint8_t>(kTypeHuffman | symbolBits));
   std::memcpy(dst + 4, table.bytes.data(), table.length);
 
-  // Low nibble before high nibble with 4-bit symbols.
+  // Low nibble before high nibble with 4-bit symbols. The stream starts at a
+  // multiple of 4, since the table's length is one.
+  const std::array<ByteCode, 256> codes = byteCodes(nodes, symbolBits);
   BitWriter writer{dst, 4 + table.length};
-  if (symbolBits == 4) {
-    for (uint8_t byte : in) {
+  for (uint8_t byte : in) {
+    const ByteCode& code = codes[byte];
+    if (code.count != 0) {
+      writer.put(code.bits, code.count);
+    } else if (symbolBits == 4) {
       writer.putSymbol(nodes, static_cast<uint8_t>(byte & 0x0F));
       writer.putSymbol(nodes, static_cast<uint8_t>(byte >> 4));
+    } else {
+      writer.putSymbol(nodes, byte);
     }
-  } else {
-    for (uint8_t byte : in) writer.putSymbol(nodes, byte);
   }
   writer.flush();
-
-  const size_t length = padToWord(dst, writer.length);
-  reverseWords(dst, 4 + table.length, length);
+  const size_t length = writer.length;
   return {true, length, table.length};
 }
 

@@ -273,24 +273,29 @@ TEST(HuffmanEncoder, FillsTheWholeTableWhenEveryValueOccurs) {
 // their total: a chain in which the two rarest values sit 29 and 30 levels
 // down (the absent values' subtree adds one level to the rarest). Codes of
 // more than 25 bits do not fit a 32-bit accumulator next to 7 pending bits.
+// Fibonacci counts give the longest codes: `values` values make a code of
+// `values` bits. 30 bits go to the writer in one step, 34 (the longest that a
+// 24-bit input size allows) in two.
 TEST(HuffmanEncoder, WritesLongCodesExactly) {
-  constexpr int kValues = 30;
-  Bytes in;
-  uint32_t count = 1, next = 1;
-  for (int v = 0; v < kValues; ++v) {
-    in.insert(in.end(), count, static_cast<uint8_t>(v * 7 + 3));
-    const uint32_t sum = count + next;
-    count = next;
-    next = sum;
+  for (const int values : {30, 34}) {
+    SCOPED_TRACE(values);
+    Bytes in;
+    uint32_t count = 1, next = 1;
+    for (int v = 0; v < values; ++v) {
+      in.insert(in.end(), count, static_cast<uint8_t>(v * 7 + 3));
+      const uint32_t sum = count + next;
+      count = next;
+      next = sum;
+    }
+    ASSERT_EQ(in.size(), next - 1);  // F(values + 2) - 1
+    std::shuffle(in.begin(), in.end(), std::mt19937(11));
+    const Encoded e = encode(in, 8);
+    ASSERT_TRUE(e.result.ok);
+    const Decoded d = readHuffmanBlock(e.block);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.longestCode, static_cast<size_t>(values));
+    EXPECT_TRUE(d.data == in);  // megabytes: no byte dump on failure
   }
-  ASSERT_EQ(in.size(), 2178308u);  // F(32) - 1
-  std::shuffle(in.begin(), in.end(), std::mt19937(11));
-  const Encoded e = encode(in, 8);
-  ASSERT_TRUE(e.result.ok);
-  const Decoded d = readHuffmanBlock(e.block);
-  ASSERT_EQ(d.error, "");
-  EXPECT_EQ(d.longestCode, size_t{kValues});
-  EXPECT_TRUE(d.data == in);  // 2 MB: no byte dump on failure
 }
 
 // The longest 4-bit codes: 15 bits, from Fibonacci counts over all 16 values.
