@@ -33,27 +33,26 @@ DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing) {
                   std::to_string((block.size() - 4) / unitBytes) + " of " + std::to_string(units));
     return result;
   }
+  // Sized once: the units written, cut or zero-extended to the stated size.
   std::vector<uint8_t>& out = result.data;
-  // Room for every unit and for the stated size, which exceeds the units by
-  // the odd byte that 16-bit filtering drops: the final resize must not move
-  // the data.
-  out.reserve(std::max<size_t>(units * unitBytes, header.size));
+  out.assign(std::max<size_t>(units * unitBytes, header.size), 0);
+  const uint8_t* const in = block.data() + 4;
   if (unitBytes == 1) {
     uint8_t sum = 0;
     for (size_t i = 0; i < units; ++i) {
-      sum = static_cast<uint8_t>(sum + block[4 + i]);
-      out.push_back(sum);
+      sum = static_cast<uint8_t>(sum + in[i]);
+      out[i] = sum;
     }
   } else {
     uint16_t sum = 0;
     for (size_t i = 0; i < units; ++i) {
-      const uint16_t unit = static_cast<uint16_t>(block[4 + 2 * i] | block[5 + 2 * i] << 8);
+      const uint16_t unit = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
       sum = static_cast<uint16_t>(sum + unit);
-      out.push_back(static_cast<uint8_t>(sum));
-      out.push_back(static_cast<uint8_t>(sum >> 8));
+      out[2 * i] = static_cast<uint8_t>(sum);
+      out[2 * i + 1] = static_cast<uint8_t>(sum >> 8);
     }
   }
-  out.resize(header.size, 0);
+  out.resize(header.size);
   finishBlock(block, end, trailing, kKind, result);
   return result;
 }
