@@ -27,8 +27,7 @@ struct BitReader {
     if (bitsLeft == 0) {
       const size_t at = wordsRead * 4;
       if (words.size() - at < 4) return false;
-      word = uint32_t{words[at]} | uint32_t{words[at + 1]} << 8 | uint32_t{words[at + 2]} << 16 |
-             uint32_t{words[at + 3]} << 24;
+      word = loadWord(at);
       ++wordsRead;
       bitsLeft = 32;
     }
@@ -37,7 +36,64 @@ struct BitReader {
     --bitsLeft;
     return true;
   }
+
+  // The next eight bits, the first in bit 7, without reading them; false when
+  // fewer than eight are left in the block.
+  bool peekByte(unsigned& byte) const {
+    if (bitsLeft >= 8) {
+      byte = word >> 24;
+      return true;
+    }
+    const size_t at = wordsRead * 4;
+    if (words.size() - at < 4) return false;
+    byte = (word | loadWord(at) >> bitsLeft) >> 24;
+    return true;
+  }
+
+  // Reads `count` <= 8 bits that peekByte has shown.
+  void skip(int count) {
+    if (count > bitsLeft) {
+      count -= bitsLeft;
+      word = loadWord(wordsRead * 4);
+      ++wordsRead;
+      bitsLeft = 32;
+    }
+    word <<= count;
+    bitsLeft -= count;
+  }
+
+  uint32_t loadWord(size_t at) const {
+    return uint32_t{words[at]} | uint32_t{words[at + 1]} << 8 | uint32_t{words[at + 2]} << 16 |
+           uint32_t{words[at + 3]} << 24;
+  }
 };
+
+// The symbols whose codes take at most eight bits, by the eight bits that
+// start with the code: length 0 where the walk from the root takes more bits
+// or leaves the table, and the decoder walks bit by bit instead.
+struct ShortCode {
+  uint8_t symbol = 0;
+  uint8_t length = 0;
+};
+
+std::array<ShortCode, 256> shortCodes(std::span<const uint8_t> table) {
+  std::array<ShortCode, 256> codes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    size_t current = 1;
+    for (unsigned step = 0; step < 8; ++step) {
+      const unsigned bit = byte >> (7 - step) & 1;
+      const uint8_t entry = table[current];
+      const size_t reached = 2 * (current / 2 + (entry & 0x3Fu) + 1) + bit;
+      if (reached >= table.size()) break;
+      if ((entry & (bit == 0 ? 0x80u : 0x40u)) != 0) {
+        codes[byte] = {table[reached], static_cast<uint8_t>(step + 1)};
+        break;
+      }
+      current = reached;
+    }
+  }
+  return codes;
+}
 
 }  // namespace
 
@@ -76,32 +132,40 @@ DecodeResult decodeHuffman(std::span<const uint8_t> block, Trailing trailing) {
   std::vector<uint8_t>& out = result.data;
   out.reserve(outputReserve(header.size, block.size(), kMaxExpansion));
   const size_t symbols = size_t{header.size} * (8 / symbolBits);
+  const std::array<ShortCode, 256> short8 = shortCodes(table);
   uint8_t lowNibble = 0;
   for (size_t decoded = 0; decoded < symbols; ++decoded) {
-    size_t current = 1;
     uint8_t symbol = 0;
-    for (;;) {
-      unsigned bit = 0;
-      if (!bits.next(bit)) {
-        failBlock(result, kKind,
-                  "bit stream ends after " + std::to_string(decoded) + " of " +
-                      std::to_string(symbols) + " symbols");
-        return result;
+    unsigned next8 = 0;
+    if (bits.peekByte(next8) && short8[next8].length != 0) {
+      // The walk over these bits, done in advance.
+      symbol = short8[next8].symbol;
+      bits.skip(short8[next8].length);
+    } else {
+      size_t current = 1;
+      for (;;) {
+        unsigned bit = 0;
+        if (!bits.next(bit)) {
+          failBlock(result, kKind,
+                    "bit stream ends after " + std::to_string(decoded) + " of " +
+                        std::to_string(symbols) + " symbols");
+          return result;
+        }
+        const uint8_t entry = table[current];
+        const size_t reached = 2 * (current / 2 + (entry & 0x3Fu) + 1) + bit;
+        if (reached >= tableLength) {
+          failBlock(result, kKind,
+                    "TreeTable walk leaves the table: entry " + hexByte(entry) + " at byte " +
+                        std::to_string(current) + " leads to byte " + std::to_string(reached) +
+                        " of " + std::to_string(tableLength));
+          return result;
+        }
+        if ((entry & (bit == 0 ? 0x80u : 0x40u)) != 0) {
+          symbol = table[reached];
+          break;
+        }
+        current = reached;
       }
-      const uint8_t entry = table[current];
-      const size_t reached = 2 * (current / 2 + (entry & 0x3Fu) + 1) + bit;
-      if (reached >= tableLength) {
-        failBlock(result, kKind,
-                  "TreeTable walk leaves the table: entry " + hexByte(entry) + " at byte " +
-                      std::to_string(current) + " leads to byte " + std::to_string(reached) +
-                      " of " + std::to_string(tableLength));
-        return result;
-      }
-      if ((entry & (bit == 0 ? 0x80u : 0x40u)) != 0) {
-        symbol = table[reached];
-        break;
-      }
-      current = reached;
     }
     if (symbolBits == 8) {
       out.push_back(symbol);
