@@ -76,20 +76,31 @@ struct ShortCode {
   uint8_t length = 0;
 };
 
+// One step of the walk: bit b from the entry at byte `current` of pair p with
+// offset o leads to slot b of pair p + o + 1; the entry's flag for b (0x80 for
+// 0, 0x40 for 1) says whether the byte reached is a leaf.
+struct WalkStep {
+  size_t reached;
+  bool leaf;
+};
+
+WalkStep walkStep(std::span<const uint8_t> table, size_t current, unsigned bit) {
+  const uint8_t entry = table[current];
+  return {2 * (current / 2 + (entry & 0x3Fu) + 1) + bit, (entry & (bit == 0 ? 0x80u : 0x40u)) != 0};
+}
+
 std::array<ShortCode, 256> shortCodes(std::span<const uint8_t> table) {
   std::array<ShortCode, 256> codes{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     size_t current = 1;
     for (unsigned step = 0; step < 8; ++step) {
-      const unsigned bit = byte >> (7 - step) & 1;
-      const uint8_t entry = table[current];
-      const size_t reached = 2 * (current / 2 + (entry & 0x3Fu) + 1) + bit;
-      if (reached >= table.size()) break;
-      if ((entry & (bit == 0 ? 0x80u : 0x40u)) != 0) {
-        codes[byte] = {table[reached], static_cast<uint8_t>(step + 1)};
+      const WalkStep next = walkStep(table, current, byte >> (7 - step) & 1);
+      if (next.reached >= table.size()) break;
+      if (next.leaf) {
+        codes[byte] = {table[next.reached], static_cast<uint8_t>(step + 1)};
         break;
       }
-      current = reached;
+      current = next.reached;
     }
   }
   return codes;
@@ -151,20 +162,19 @@ DecodeResult decodeHuffman(std::span<const uint8_t> block, Trailing trailing) {
                         std::to_string(symbols) + " symbols");
           return result;
         }
-        const uint8_t entry = table[current];
-        const size_t reached = 2 * (current / 2 + (entry & 0x3Fu) + 1) + bit;
-        if (reached >= tableLength) {
+        const WalkStep next = walkStep(table, current, bit);
+        if (next.reached >= tableLength) {
           failBlock(result, kKind,
-                    "TreeTable walk leaves the table: entry " + hexByte(entry) + " at byte " +
-                        std::to_string(current) + " leads to byte " + std::to_string(reached) +
-                        " of " + std::to_string(tableLength));
+                    "TreeTable walk leaves the table: entry " + hexByte(table[current]) +
+                        " at byte " + std::to_string(current) + " leads to byte " +
+                        std::to_string(next.reached) + " of " + std::to_string(tableLength));
           return result;
         }
-        if ((entry & (bit == 0 ? 0x80u : 0x40u)) != 0) {
-          symbol = table[reached];
+        if (next.leaf) {
+          symbol = table[next.reached];
           break;
         }
-        current = reached;
+        current = next.reached;
       }
     }
     if (symbolBits == 8) {

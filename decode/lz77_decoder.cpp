@@ -80,8 +80,8 @@ DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing) {
       }
       if (length > header.size - produced) {
         fail("back-reference of " + std::to_string(length) + " bytes at offset " +
-             std::to_string(pos) + " crosses the size " + std::to_string(header.size) +
-             " after " + std::to_string(produced) + " bytes");
+             std::to_string(pos) + " crosses the size " + std::to_string(header.size) + " after " +
+             std::to_string(produced) + " bytes");
         return result;
       }
       pos += 2;

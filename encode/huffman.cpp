@@ -7,8 +7,9 @@
 // the root. A merge takes the two free nodes (no parent yet) of smallest
 // count, one after the other; among equal counts the lowest index wins, so a
 // leaf before an internal node, and an older internal node before a newer one.
-// Counts stay below 2^26 within the 24-bit input size. The child with the larger count goes in slot 0;
-// on equal counts the first pick (the lower index) does.
+// Counts stay below 2^26 within the 24-bit input size. The child with the
+// larger count goes in slot 0; on equal counts the first pick (the lower
+// index) does.
 //
 // Counts of 0 are the smallest, so the absent symbols merge first, pairwise in
 // index order, into one subtree of count 0. That subtree and the present node
