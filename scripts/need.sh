@@ -25,5 +25,6 @@ need_packages() {
   exit 1
 }
 
-BUILD_PACKAGES=(cmake:cmake g++:g++ make:make)
+BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
+                libcli11-dev:/usr/include/CLI/CLI.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
