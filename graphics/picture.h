@@ -1,0 +1,89 @@
+#pragma once
+// A picture as read from an image file, before any conversion: its size and
+// either palette indices with the palette as stored, or 8-bit RGBA pixels.
+//
+// readPicture knows the format by the file's first bytes: the PNG signature
+// or "BM". Nothing here opens files, prints or exits; a failure is a result
+// with a reason.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+/// One colour, 8 bits a component; alpha 0 is fully transparent.
+struct Rgba {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  uint8_t alpha = 255;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+enum class PictureKind { indexed, trueColor };
+
+/// Pixels are stored row by row from the top, left pixel first: index
+/// y * width + x. Only the vectors of the picture's kind are filled.
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  PictureKind kind = PictureKind::trueColor;
+  /// Bits per pixel of the source file: 1, 2, 4 or 8 for indexed pictures;
+  /// 16, 24, 32 or 48, 64 (PNG with 16-bit channels) for true colour; grey
+  /// PNGs count their channels (1 to 16 bits grey, 16 or 32 grey + alpha).
+  uint16_t sourceBits = 0;
+  /// Indexed: one index a pixel. Every index is below palette.size().
+  std::vector<uint8_t> indices;
+  /// Indexed: the palette in its stored order, with alpha from a PNG's tRNS
+  /// chunk (opaque elsewhere). Entries that pixels use beyond the stored
+  /// table (a short BMP colour table, a PNG index past its palette) are
+  /// appended as opaque black, so that every index has an entry.
+  std::vector<Rgba> palette;
+  /// True colour: one colour a pixel. PNG channels of 16 bits keep their
+  /// high byte; grey becomes equal red, green and blue; a PNG tRNS colour
+  /// becomes alpha 0; pixels without alpha are opaque.
+  std::vector<Rgba> pixels;
+};
+
+/// Limits checked before the pixels are allocated.
+struct PictureLimits {
+  uint32_t maxSide = 16384;             ///< widest and highest picture, pixels
+  uint64_t maxPixels = uint64_t{1} << 26;  ///< width x height (64 Mi: 256 MiB as RGBA)
+  /// Largest ancillary PNG chunk kept in memory (compressed text, profiles),
+  /// so that a small file cannot inflate to gigabytes.
+  uint64_t maxChunkBytes = uint64_t{8} << 20;
+};
+
+struct PictureResult {
+  bool ok = false;
+  Picture picture;     ///< when ok
+  std::string reason;  ///< when !ok: one clause, no path, no line end
+};
+
+/// Reads a PNG or BMP file held whole in memory.
+///
+/// PNG: every colour type and depth of the format, interlaced or not.
+/// Palette PNGs of 1, 2, 4 and 8 bits stay indexed with their indices and
+/// palette order exactly as stored; grey, grey + alpha, RGB and RGBA become
+/// true colour. libpng's errors (corrupt or truncated data, bad CRCs) are
+/// returned as reasons.
+///
+/// BMP: every file the compatible image tool converts (1, 4, 8 bpp, also
+/// run-length compressed, and 24 bpp; information headers of 40, 52, 56, 108
+/// and 124 bytes; rows bottom up or top down), read as a picture: the whole
+/// width and the colour table as stored (its length from the colours-used
+/// field, the full table when that is 0 or above the maximum). Also 16 bpp
+/// (5-5-5 by default, or bit fields) and 32 bpp (8-8-8 with the top byte
+/// ignored by default, or bit fields; an alpha mask, where the header has
+/// one and it is not 0, gives alpha).
+///
+/// Refused with a reason: any other signature, sizes beyond `limits`,
+/// a file that ends before its pixels.
+PictureResult readPicture(std::span<const uint8_t> file, const PictureLimits& limits = {});
+
+/// The format name the first bytes announce: "PNG", "BMP" or "" for neither.
+std::string_view pictureFormatName(std::span<const uint8_t> file);
+
+}  // namespace tarn
