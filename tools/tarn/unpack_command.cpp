@@ -1,0 +1,109 @@
+#include "tools/tarn/unpack_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "output/atomic_file.h"
+#include "tools/tarn/unpack_run.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UnpackOptions {
+  std::string header;
+  std::string output;
+  bool verify = false;
+  bool chain = false;
+  std::string metatile;
+  std::string layout;
+  int64_t tileBase = -1;
+  int64_t bankBase = -1;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+  std::cerr << "tarn unpack: " << message << '\n';
+  throw CLI::RuntimeError(1);
+}
+
+// All files or none, each through a temporary file beside it.
+void writeAll(const std::vector<UnpackFile>& files) {
+  std::vector<OutputFile> out;
+  for (const UnpackFile& file : files) {
+    out.push_back({file.path, std::string(file.bytes.begin(), file.bytes.end())});
+  }
+  const WriteResult written = writeFilesAtomically(out);
+  if (!written.ok) fail(written.error);
+}
+
+// "WxH" in tiles, each side 1 to 64.
+void readMetatile(const std::string& text, RenderSettings& render) {
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') ||
+      w == 0 || h == 0 || w > 64 || h > 64) {
+    fail("--metatile takes WxH in tiles, e.g. 2x2, not " + text);
+  }
+  render.metatileWidth = w;
+  render.metatileHeight = h;
+}
+
+void run(const UnpackOptions& options) {
+  UnpackRequest request;
+  request.header = options.header;
+  if (request.header.extension() != ".h") {
+    // BASE.c, BASE.s or BASE itself: the header beside it describes them.
+    fs::path beside = request.header;
+    beside.replace_extension(".h");
+    request.header = beside;
+  }
+  request.output = options.output;
+  request.action = options.verify  ? UnpackAction::verify
+                   : options.chain ? UnpackAction::chain
+                                   : UnpackAction::write;
+  if (!options.metatile.empty()) readMetatile(options.metatile, request.render);
+  if (options.layout == "flat") request.render.layout = MapLayout::flat;
+  if (options.layout == "screenblock") request.render.layout = MapLayout::screenblock;
+  if (options.layout == "affine") request.render.layout = MapLayout::affine;
+  if (options.tileBase >= 0) request.render.tileBase = static_cast<uint32_t>(options.tileBase);
+  if (options.bankBase >= 0) request.render.bankBase = static_cast<uint32_t>(options.bankBase);
+
+  UnpackResult result;
+  try {
+    result = runUnpack(request);
+  } catch (const std::bad_alloc&) {
+    fail("out of memory");
+  }
+  if (!result.ok) fail(result.error);
+  writeAll(result.files);
+  std::cout << result.report << std::flush;
+}
+
+}  // namespace
+
+void addUnpackCommand(CLI::App& app) {
+  auto options = std::make_shared<UnpackOptions>();
+  CLI::App* unpack = app.add_subcommand(
+      "unpack",
+      "Decode and check what tarn gfx or tarn pack wrote (BASE.h with BASE.c, BASE.s or "
+      "BASE.*.bin); preview a picture as PNG");
+  unpack->add_option("header", options->header, "BASE.h, the header beside the output")->required();
+  unpack->add_option("-o,--output", options->output,
+                     "preview PNG (default BASE.preview.png), or the decoded data of a pack");
+  unpack->add_flag("-v,--verify", options->verify,
+                   "check every block strictly and write nothing (status 0 or 1)");
+  unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
+  unpack->add_option("--metatile", options->metatile, "sprite shape WxH in tiles");
+  unpack->add_option("--map-layout", options->layout, "when the map's size leaves it open")
+      ->check(CLI::IsMember({"flat", "screenblock", "affine"}));
+  unpack->add_option("--tile-base", options->tileBase, "first tile's number in the map entries")
+      ->check(CLI::Range(0, 1023));
+  unpack->add_option("--bank-base", options->bankBase, "first bank's number in the map entries")
+      ->check(CLI::Range(0, 15));
+  unpack->callback([options] { run(*options); });
+}
+
+}  // namespace tarn

@@ -1,0 +1,52 @@
+#pragma once
+// Reading back the header that `tarn gfx` and `tarn pack` write beside their
+// output: its #define lines give every section's stored size, decoded size,
+// outermost type byte and chain of stages, and the counts that describe the
+// asset (width, height, depth, tiles, map entries). The unpacker learns from
+// them alone what to decode and how to lay the pixels out.
+//
+// Sections are found by their four macros P_SIZE, P_DECODED_SIZE, P_FORMAT
+// and P_CHAIN; the asset's prefix NAME is what the non-map sections (TILES,
+// PALETTE, BITMAP, DATA) leave in front of their name. A map is MAP, or
+// <STEM>_MAP when several images share one tile set.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+/// One section as the header describes it.
+struct HeaderSection {
+  std::string key;          ///< the section's part of the macro names: "TILES", "LEVEL1_MAP"
+  std::string macroPrefix;  ///< NAME_ + key: "TITLE_TILES"
+  uint64_t size = 0;        ///< stored bytes, blocks and padding included
+  uint64_t decodedSize = 0;
+  uint8_t format = 0;              ///< type byte of the outermost block, 0 when stored plain
+  std::vector<std::string> chain;  ///< stage names in the order they ran (outermost last)
+};
+
+struct AssetHeader {
+  std::string prefix;  ///< NAME in upper case, as the macros spell it
+  std::vector<HeaderSection> sections;
+  std::map<std::string, int64_t> counts;  ///< NAME_<suffix> numbers: "WIDTH" -> 16
+  bool declaresSymbols = false;           ///< extern declarations: the C or assembly form
+
+  const HeaderSection* section(std::string_view key) const;
+  std::optional<int64_t> count(std::string_view suffix) const;
+};
+
+struct AssetHeaderResult {
+  bool ok = false;
+  std::string error;  ///< "line N: ..." or what is missing, when !ok
+  AssetHeader header;
+};
+
+/// Parses the header text. Fails when a section's macros are incomplete or
+/// malformed, or when no section is described at all.
+AssetHeaderResult parseAssetHeader(std::string_view text);
+
+}  // namespace tarn

@@ -1,0 +1,118 @@
+#include "tools/tarn/unpack_run.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "format/block_format.h"
+#include "tools/tarn/unpack_decode.h"
+#include "tools/tarn/unpack_header.h"
+#include "tools/tarn/unpack_png_writer.h"
+#include "tools/tarn/unpack_sources.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string hex(uint8_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 15];
+}
+
+UnpackResult failure(const std::string& message) {
+  UnpackResult result;
+  result.error = message;
+  return result;
+}
+
+// One line per section and one per block, outermost block first.
+std::string chainReport(const HeaderSection& section, const SectionDecodeResult& decoded) {
+  std::string text = lower(section.key) + ": " + std::to_string(section.size) + " bytes stored, " +
+                     std::to_string(section.decodedSize) + " decoded";
+  text += section.chain.empty() ? ", no stages\n" : "\n";
+  for (size_t i = 0; i < decoded.chain.size(); ++i) {
+    const BlockInfo& block = decoded.chain[i];
+    text += "  " + hex(block.type) + " " + section.chain[section.chain.size() - 1 - i] +
+            ": stated " + std::to_string(block.statedSize) + " bytes, encoded " +
+            std::to_string(block.encodedSize) + " bytes, destination " +
+            std::to_string(roundUpToWord(block.statedSize)) + " bytes\n";
+  }
+  return text;
+}
+
+// BASE.preview.png, or with -o the given name; a shared tile set's maps
+// each add their stem before the extension.
+fs::path previewPath(const UnpackRequest& request, const fs::path& base, const std::string& stem) {
+  if (request.output.empty()) {
+    return fs::path(base.string() + (stem.empty() ? "" : "." + stem) + ".preview.png");
+  }
+  if (stem.empty()) return request.output;
+  fs::path path = request.output;
+  const fs::path extension = path.has_extension() ? path.extension() : fs::path(".png");
+  path.replace_extension();
+  return fs::path(path.string() + "." + stem + extension.string());
+}
+
+}  // namespace
+
+UnpackResult runUnpack(const UnpackRequest& request) {
+  std::ifstream in(request.header, std::ios::binary);
+  if (!in) return failure("can't open " + request.header.string());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return failure("can't read " + request.header.string());
+  const AssetHeaderResult parsed = parseAssetHeader(text);
+  if (!parsed.ok) return failure(request.header.string() + ": " + parsed.error);
+  const AssetHeader& header = parsed.header;
+
+  const SectionBytesResult stored = readSectionBytes(header, request.header);
+  if (!stored.ok) return failure(stored.error);
+
+  UnpackResult result;
+  std::map<std::string, std::vector<uint8_t>> decoded;
+  for (const HeaderSection& section : header.sections) {
+    SectionDecodeResult one = decodeSection(section, stored.bytes.at(section.key));
+    if (!one.ok) return failure(stored.source.string() + ": " + one.error);
+    if (request.action == UnpackAction::chain) result.report += chainReport(section, one);
+    decoded[section.key] = std::move(one.data);
+  }
+
+  const bool pack = header.sections.size() == 1 && header.sections[0].key == "DATA";
+  if (pack) {
+    if (request.action == UnpackAction::write && !request.output.empty()) {
+      result.files.push_back({request.output, decoded.at("DATA")});
+    }
+    result.ok = true;
+    return result;
+  }
+
+  // A picture is rendered under -v too: a tile or colour number out of range
+  // is a fault of the output as much as a broken block.
+  PreviewResult previews = renderPreviews(header, decoded, request.render);
+  if (!previews.ok) return failure(request.header.string() + ": " + previews.error);
+  if (request.action != UnpackAction::write) {
+    result.ok = true;
+    return result;
+  }
+  fs::path base = request.header;
+  base.replace_extension();
+  for (const PreviewImage& image : previews.images) {
+    PngResult png = encodePng(image.width, image.height, image.rgba);
+    if (!png.ok) return failure("can't make the preview: " + png.error);
+    const fs::path path = previewPath(request, base, image.name);
+    result.report += path.string() + ": " + std::to_string(image.width) + "x" +
+                     std::to_string(image.height) + " pixels\n";
+    result.files.push_back({path, std::move(png.file)});
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace tarn

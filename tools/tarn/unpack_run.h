@@ -1,0 +1,45 @@
+#pragma once
+// The work of `tarn unpack`, apart from its command line: read the header
+// and the sections beside it, decode and check them, and produce the files
+// and the report to write. Nothing here prints or exits.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/tarn/unpack_render.h"
+
+namespace tarn {
+
+enum class UnpackAction : uint8_t {
+  write,   ///< the preview PNG(s) of a picture, the decoded bytes of a pack
+  verify,  ///< decode and check only
+  chain,   ///< decode and report each section's blocks
+};
+
+struct UnpackRequest {
+  std::filesystem::path header;  ///< BASE.h
+  std::filesystem::path output;  ///< -o; empty: the default name
+  UnpackAction action = UnpackAction::write;
+  RenderSettings render;
+};
+
+struct UnpackFile {
+  std::filesystem::path path;
+  std::vector<uint8_t> bytes;
+};
+
+struct UnpackResult {
+  bool ok = false;
+  std::string error;              ///< the reason, when !ok
+  std::string report;             ///< lines for standard output
+  std::vector<UnpackFile> files;  ///< to be written, all or none
+};
+
+/// Decodes the asset of `request.header`. The default preview is
+/// BASE.preview.png (BASE.<stem>.preview.png per map of a shared tile set;
+/// with -o FILE.png, FILE.<stem>.png); a pack's data is written only with -o.
+UnpackResult runUnpack(const UnpackRequest& request);
+
+}  // namespace tarn

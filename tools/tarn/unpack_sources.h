@@ -1,0 +1,58 @@
+#pragma once
+// The stored bytes of an asset's sections, read back from whichever form the
+// converter wrote: C source (byte, halfword or word arrays), GNU assembly
+// (labels followed by .byte, .hword/.short/.2byte and .word/.long/.4byte/.int
+// lines), or one binary file per section.
+//
+// The text readers accept what the writers emit and the usual hand edits:
+// comments (C's two kinds; '@', '#' and "//" line comments in assembly),
+// preprocessor lines, qualifiers and attributes, hexadecimal, octal or decimal
+// items with an optional last comma. Items are stored little-endian, as the
+// handheld reads them.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/tarn/unpack_header.h"
+
+namespace tarn {
+
+/// The arrays of one source text by symbol name.
+struct SymbolBytesResult {
+  bool ok = false;
+  std::string error;  ///< "line N: ...", when !ok
+  std::map<std::string, std::vector<uint8_t>> symbols;
+};
+
+/// Every array definition of C source text.
+SymbolBytesResult readCArrays(std::string_view text);
+
+/// Every label of assembly text with the data directives that follow it up to
+/// the next label.
+SymbolBytesResult readAsmData(std::string_view text);
+
+/// Where the sections come from.
+enum class SourceForm : uint8_t { c, assembly, binary };
+
+struct SectionBytesResult {
+  bool ok = false;
+  std::string error;
+  SourceForm form = SourceForm::c;
+  std::filesystem::path source;                       ///< the file read (first one for binary)
+  std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key
+};
+
+/// The stored bytes of every section of `header`, for the header file
+/// `headerPath`: from BASE.c, else BASE.s, else BASE.<section>.bin (a pack's
+/// data: BASE.bin), BASE being the header's path without ".h". A header that
+/// declares no symbols was written for the binary form, whose files are then
+/// tried first. In the text forms a section's symbol is the one whose name in
+/// upper case is the section's macro prefix.
+SectionBytesResult readSectionBytes(const AssetHeader& header,
+                                    const std::filesystem::path& headerPath);
+
+}  // namespace tarn
