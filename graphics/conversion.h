@@ -23,11 +23,11 @@ struct GraphicsModeName {
   GraphicsMode mode;
   std::string_view name;
 };
-inline constexpr std::array<GraphicsModeName, 4> kGraphicsModeNames = {{
-    {GraphicsMode::tiles, "tiles"},
-    {GraphicsMode::sprite, "sprite"},
-    {GraphicsMode::bitmap, "bitmap"},
-    {GraphicsMode::map, "map"}}};
+inline constexpr std::array<GraphicsModeName, 4> kGraphicsModeNames = {
+    {{GraphicsMode::tiles, "tiles"},
+     {GraphicsMode::sprite, "sprite"},
+     {GraphicsMode::bitmap, "bitmap"},
+     {GraphicsMode::map, "map"}}};
 
 std::optional<GraphicsMode> parseGraphicsMode(std::string_view name);
 
@@ -37,8 +37,8 @@ struct GraphicsOptions {
   /// or palette banks are asked for, else 8; affine maps 8; bitmap 16).
   /// Tiles, sprites, maps: 4 or 8. Bitmap: 8 or 16.
   uint32_t bpp = 0;
-  uint32_t metatileWidth = 1;   ///< sprite mode: tiles a sprite is wide
-  uint32_t metatileHeight = 1;  ///< sprite mode: tiles a sprite is high
+  uint32_t metatileWidth = 1;                ///< sprite mode: tiles a sprite is wide
+  uint32_t metatileHeight = 1;               ///< sprite mode: tiles a sprite is high
   std::optional<uint32_t> transparentColor;  ///< 0xRRGGBB
   std::optional<uint32_t> transparentIndex;
   /// 0: the default, all the entries the depth has (16 at 4 bpp, 16 per
@@ -63,9 +63,9 @@ struct MapSection {
 };
 
 struct GraphicsOutput {
-  uint32_t bpp = 0;     ///< the depth used: 4 or 8 (tiles), 8 or 16 (bitmap)
-  uint32_t width = 0;   ///< pixels after padding (first image in map mode)
-  uint32_t height = 0;  ///< pixels after padding
+  uint32_t bpp = 0;              ///< the depth used: 4 or 8 (tiles), 8 or 16 (bitmap)
+  uint32_t width = 0;            ///< pixels after padding (first image in map mode)
+  uint32_t height = 0;           ///< pixels after padding
   std::vector<uint8_t> tiles;    ///< tiles, sprites, map: the packed tiles
   std::vector<uint8_t> palette;  ///< little-endian 15-bit colours; empty for bitmap 16
   std::vector<uint8_t> bitmap;   ///< bitmap mode

@@ -32,7 +32,9 @@ namespace tarn {
 constexpr uint16_t color15(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint16_t>((red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10);
 }
-constexpr uint16_t color15(const Rgba& c) { return color15(c.red, c.green, c.blue); }
+constexpr uint16_t color15(const Rgba& c) {
+  return color15(c.red, c.green, c.blue);
+}
 
 struct IndexedImage {
   uint32_t width = 0;

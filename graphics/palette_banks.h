@@ -22,13 +22,13 @@ namespace tarn {
 inline constexpr uint32_t kBankColors = 15;
 
 struct BankAssignment {
-  bool ok = false;  ///< false when more than maxBanks banks were needed
+  bool ok = false;                ///< false when more than maxBanks banks were needed
   std::vector<uint8_t> cellBank;  ///< per cell: its bank (counted from 0)
   /// Per bank: the source indices of its colours in order of first use;
   /// bank-local index i + 1 is colour bankColors[bank][i].
   std::vector<std::vector<uint8_t>> bankColors;
-  uint32_t banksNeeded = 0;   ///< banks the rule used (all of them, also when !ok)
-  uint32_t firstFailed = 0;   ///< when !ok: the first cell (in the rule's order) that fitted no bank
+  uint32_t banksNeeded = 0;  ///< banks the rule used (all of them, also when !ok)
+  uint32_t firstFailed = 0;  ///< when !ok: the first cell (in the rule's order) that fitted no bank
   /// When a cell has more than 15 colours itself; firstFailed names it.
   bool cellTooColorful = false;
 };

@@ -49,7 +49,7 @@ struct Picture {
 
 /// Limits checked before the pixels are allocated.
 struct PictureLimits {
-  uint32_t maxSide = 16384;             ///< widest and highest picture, pixels
+  uint32_t maxSide = 16384;                ///< widest and highest picture, pixels
   uint64_t maxPixels = uint64_t{1} << 26;  ///< width x height (64 Mi: 256 MiB as RGBA)
   /// Largest ancillary PNG chunk kept in memory (compressed text, profiles),
   /// so that a small file cannot inflate to gigabytes.

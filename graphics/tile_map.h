@@ -34,15 +34,17 @@ struct ReductionName {
   Reduction reduction;
   std::string_view name;
 };
-inline constexpr std::array<ReductionName, 3> kReductionNames = {{
-    {Reduction::none, "none"}, {Reduction::tiles, "tiles"}, {Reduction::flips, "flips"}}};
+inline constexpr std::array<ReductionName, 3> kReductionNames = {
+    {{Reduction::none, "none"}, {Reduction::tiles, "tiles"}, {Reduction::flips, "flips"}}};
 
 struct MapLayoutName {
   MapLayout layout;
   std::string_view name;
 };
-inline constexpr std::array<MapLayoutName, 3> kMapLayoutNames = {{
-    {MapLayout::flat, "flat"}, {MapLayout::screenblock, "screenblock"}, {MapLayout::affine, "affine"}}};
+inline constexpr std::array<MapLayoutName, 3> kMapLayoutNames = {
+    {{MapLayout::flat, "flat"},
+     {MapLayout::screenblock, "screenblock"},
+     {MapLayout::affine, "affine"}}};
 
 std::optional<Reduction> parseReduction(std::string_view name);
 std::optional<MapLayout> parseMapLayout(std::string_view name);
@@ -67,9 +69,9 @@ std::string checkMapGeometry(MapLayout layout, uint32_t width, uint32_t height);
 
 /// The outcome of reducing a sequence of cells (64 indices each).
 struct TileReduction {
-  std::vector<uint8_t> tiles;       ///< 64 indices a tile, in order of first use
-  std::vector<uint32_t> cellTile;   ///< per cell: its tile
-  std::vector<uint8_t> cellFlip;    ///< per cell: kFlipH | kFlipV as applied to the tile
+  std::vector<uint8_t> tiles;      ///< 64 indices a tile, in order of first use
+  std::vector<uint32_t> cellTile;  ///< per cell: its tile
+  std::vector<uint8_t> cellFlip;   ///< per cell: kFlipH | kFlipV as applied to the tile
   uint32_t tileCount() const { return static_cast<uint32_t>(tiles.size() / 64); }
 };
 

@@ -40,7 +40,8 @@ struct PaddedImage {
   /// "the image is 250x100 pixels; padded with index 0 to 256x104".
   std::string warning;
 };
-PaddedImage padImage(const IndexedImage& image, uint32_t unitWidth, uint32_t unitHeight);
+/// Takes the image by value: an image that needs no padding is moved, not copied.
+PaddedImage padImage(IndexedImage image, uint32_t unitWidth, uint32_t unitHeight);
 
 /// The 64 indices of the tile at tile column `column`, tile row `row` of an
 /// image whose sides are multiples of 8, rows from the top.
@@ -61,7 +62,7 @@ struct TileSet {
 /// for plain tiles) at `bpp`, padding the image to whole sprites first.
 /// The caller has checked the depth (checkTileDepth) and that the metatile
 /// sides are at least 1.
-TileSet cutSprites(const IndexedImage& image, uint32_t bpp, uint32_t metatileWidth,
+TileSet cutSprites(IndexedImage image, uint32_t bpp, uint32_t metatileWidth,
                    uint32_t metatileHeight);
 
 /// Bitmap of indices (8 bpp).

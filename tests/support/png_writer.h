@@ -47,8 +47,7 @@ Bytes makeRgbaPng(uint32_t width, uint32_t height, const std::vector<uint32_t>& 
 
 /// A palette picture at `bitDepth` from indices row by row.
 Bytes makePalettePng(uint32_t width, uint32_t height, int bitDepth,
-                     const std::vector<PngColorEntry>& palette,
-                     const std::vector<uint8_t>& indices,
+                     const std::vector<PngColorEntry>& palette, const std::vector<uint8_t>& indices,
                      const std::vector<uint16_t>& alphas = {});
 
 /// The CRC-32 of PNG chunks over `bytes`.
@@ -62,7 +61,6 @@ size_t findPngChunk(const Bytes& file, std::string_view type);
 void fixPngCrc(Bytes& file, size_t offset);
 
 /// Inserts a chunk before the first chunk of type `before`.
-void insertPngChunk(Bytes& file, std::string_view before, std::string_view type,
-                    const Bytes& data);
+void insertPngChunk(Bytes& file, std::string_view before, std::string_view type, const Bytes& data);
 
 }  // namespace tarn::test

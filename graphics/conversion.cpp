@@ -1,0 +1,157 @@
+#include "graphics/conversion.h"
+
+#include <new>
+
+#include "graphics/background.h"
+#include "graphics/indexed_image.h"
+#include "graphics/tiles.h"
+
+namespace tarn {
+
+namespace {
+
+GraphicsResult refuse(std::string reason) {
+  GraphicsResult result;
+  result.reason = std::move(reason);
+  return result;
+}
+
+// Options that belong to another mode are refused rather than ignored, so a
+// mistaken mode shows at once.
+std::string checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  const bool map = options.mode == GraphicsMode::map;
+  if (pictures.empty()) return "no image given";
+  if (pictures.size() > 1 && !(map && options.shared)) {
+    return "several images are converted together only in map mode with --shared";
+  }
+  if (options.mode != GraphicsMode::sprite &&
+      (options.metatileWidth != 1 || options.metatileHeight != 1)) {
+    return "--metatile is for sprite mode";
+  }
+  if (options.metatileWidth == 0 || options.metatileHeight == 0)
+    return "a metatile side of 0 tiles";
+  if (!map && (options.reduce || options.tileBase != 0 || options.blankTile ||
+               options.paletteBanks != 1 || options.bankBase != 0 || options.shared)) {
+    return "--reduce, --tile-base, --blank-tile, --palette-banks, --bank-base and --shared are for "
+           "map mode";
+  }
+  const bool bitmap = options.mode == GraphicsMode::bitmap;
+  if (options.bpp != 0) {
+    const bool fine =
+        bitmap ? options.bpp == 8 || options.bpp == 16 : options.bpp == 4 || options.bpp == 8;
+    if (!fine) {
+      return std::to_string(options.bpp) + " bpp is not offered; " +
+             (bitmap ? "bitmaps take 8 or 16" : "tiles take 4 or 8");
+    }
+  }
+  return {};
+}
+
+IndexOptions indexOptions(const GraphicsOptions& options) {
+  return IndexOptions{options.transparentColor, options.transparentIndex};
+}
+
+// The palette count asked for, within the depth's capacity.
+std::string paletteCount(const GraphicsOptions& options, uint32_t capacity, uint32_t& count) {
+  if (options.paletteSize > capacity) {
+    return "a palette of " + std::to_string(options.paletteSize) + " entries is asked; " +
+           std::to_string(capacity) + " fit";
+  }
+  count = options.paletteSize != 0 ? options.paletteSize : capacity;
+  return {};
+}
+
+void warnCutPalette(const IndexedImage& image, uint32_t count, GraphicsOutput& out) {
+  if (image.maxIndex() < count) return;
+  out.warnings.push_back("the palette is cut to " + std::to_string(count) +
+                         " entries while pixels use indices up to " +
+                         std::to_string(image.maxIndex()));
+}
+
+GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& options) {
+  IndexedResult indexed = indexPicture(picture, indexOptions(options));
+  if (!indexed.ok) return refuse(indexed.reason);
+  IndexedImage& image = indexed.images.front();
+  const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(image);
+  if (std::string reason = checkTileDepth(image, bpp); !reason.empty()) return refuse(reason);
+  GraphicsResult result;
+  GraphicsOutput& out = result.output;
+  if (std::string reason = paletteCount(options, bpp == 4 ? 16 : 256, out.paletteCount);
+      !reason.empty()) {
+    return refuse(reason);
+  }
+  warnCutPalette(image, out.paletteCount, out);
+  out.palette = paletteBytes(image.palette, out.paletteCount);
+  TileSet set = cutSprites(std::move(image), bpp, options.metatileWidth, options.metatileHeight);
+  if (!set.warning.empty()) out.warnings.push_back(set.warning);
+  out.bpp = bpp;
+  out.width = set.width;
+  out.height = set.height;
+  out.tiles = std::move(set.bytes);
+  out.tileCount = set.tileCount;
+  out.spriteTiles = options.metatileWidth * options.metatileHeight;
+  result.ok = true;
+  return result;
+}
+
+GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& options) {
+  GraphicsResult result;
+  GraphicsOutput& out = result.output;
+  out.bpp = options.bpp != 0 ? options.bpp : 16;
+  out.width = picture.width;
+  out.height = picture.height;
+  if (out.bpp == 16) {
+    if (options.paletteSize != 0) return refuse("a 16 bpp bitmap has no palette");
+    out.bitmap = colorBitmap(picture);
+    result.ok = true;
+    return result;
+  }
+  IndexedResult indexed = indexPicture(picture, indexOptions(options));
+  if (!indexed.ok) return refuse(indexed.reason);
+  const IndexedImage& image = indexed.images.front();
+  if (std::string reason = paletteCount(options, 256, out.paletteCount); !reason.empty()) {
+    return refuse(reason);
+  }
+  warnCutPalette(image, out.paletteCount, out);
+  out.palette = paletteBytes(image.palette, out.paletteCount);
+  out.bitmap = indexBitmap(image);
+  result.ok = true;
+  return result;
+}
+
+GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  IndexedResult indexed = indexPictures(pictures, indexOptions(options));
+  if (!indexed.ok) return refuse(indexed.reason);
+  return convertBackground(std::move(indexed.images), options);
+}
+
+}  // namespace
+
+std::optional<GraphicsMode> parseGraphicsMode(std::string_view name) {
+  for (const GraphicsModeName& entry : kGraphicsModeNames) {
+    if (entry.name == name) return entry.mode;
+  }
+  return std::nullopt;
+}
+
+GraphicsResult convertGraphics(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  if (std::string reason = checkModeOptions(pictures, options); !reason.empty()) {
+    return refuse(reason);
+  }
+  try {
+    switch (options.mode) {
+      case GraphicsMode::tiles:
+      case GraphicsMode::sprite:
+        return convertTiles(pictures.front(), options);
+      case GraphicsMode::bitmap:
+        return convertBitmap(pictures.front(), options);
+      case GraphicsMode::map:
+        return convertMap(pictures, options);
+    }
+  } catch (const std::bad_alloc&) {
+    return refuse("out of memory while converting the image");
+  }
+  return refuse("unknown mode");
+}
+
+}  // namespace tarn

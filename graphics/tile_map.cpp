@@ -1,0 +1,211 @@
+// Tile reduction by hashing.
+//
+// The hash table is open-addressed (linear probing) with a power-of-two
+// capacity kept at most half full. An entry holds a 64-bit hash of one
+// oriented tile, the tile's number and the orientation; the pixels are not
+// copied: on a hash match the cell is compared with the tile read through
+// the orientation. Keys in the table are distinct, so a lookup finds at
+// most one entry, which is the earliest tile and orientation giving those
+// pixels (see tile_map.h for why that is the rule's choice).
+
+#include "graphics/tile_map.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarn {
+
+namespace {
+
+constexpr size_t kTileBytes = 64;
+
+uint64_t hashTile(const uint8_t* tile) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < kTileBytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, tile + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h ^ (h >> 29);
+}
+
+// Pixel (x, y) of `tile` seen through `flip`.
+inline uint8_t orientedPixel(const uint8_t* tile, uint8_t flip, uint32_t x, uint32_t y) {
+  const uint32_t sx = flip & kFlipH ? 7 - x : x;
+  const uint32_t sy = flip & kFlipV ? 7 - y : y;
+  return tile[sy * 8 + sx];
+}
+
+bool equalsOriented(const uint8_t* cell, const uint8_t* tile, uint8_t flip) {
+  if (flip == 0) return std::memcmp(cell, tile, kTileBytes) == 0;
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) {
+      if (cell[y * 8 + x] != orientedPixel(tile, flip, x, y)) return false;
+    }
+  }
+  return true;
+}
+
+class TileTable {
+ public:
+  explicit TileTable(const std::vector<uint8_t>& tiles) : tiles_(tiles) { slots_.resize(1024); }
+
+  // The entry equal to `cell`, or nullptr.
+  struct Entry {
+    uint64_t hash = 0;
+    uint32_t tile = 0;
+    uint8_t flip = 0;
+    bool used = false;
+  };
+  const Entry* find(const uint8_t* cell, uint64_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Entry& entry = slots_[i];
+      if (!entry.used) return nullptr;
+      if (entry.hash == hash &&
+          equalsOriented(cell, tiles_.data() + size_t{entry.tile} * kTileBytes, entry.flip)) {
+        return &entry;
+      }
+    }
+  }
+
+  // Enters `oriented` (tile `tile` seen through `flip`) unless its pixels
+  // are in the table already.
+  void insert(const uint8_t* oriented, uint32_t tile, uint8_t flip) {
+    const uint64_t hash = hashTile(oriented);
+    if (find(oriented, hash) != nullptr) return;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(Entry{hash, tile, flip, true});
+    ++count_;
+  }
+
+ private:
+  void place(const Entry& entry) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = entry.hash & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = entry;
+  }
+  void grow() {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Entry{});
+    for (const Entry& entry : old) {
+      if (entry.used) place(entry);
+    }
+  }
+
+  const std::vector<uint8_t>& tiles_;
+  std::vector<Entry> slots_;
+  size_t count_ = 0;
+};
+
+template <typename Names, typename Value>
+std::optional<Value> lookUp(const Names& names, std::string_view name,
+                            Value Names::value_type::*field) {
+  for (const auto& entry : names) {
+    if (entry.name == name) return entry.*field;
+  }
+  return std::nullopt;
+}
+
+bool isOneOf(uint32_t value, std::initializer_list<uint32_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+std::string sizeText(uint32_t width, uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
+std::optional<Reduction> parseReduction(std::string_view name) {
+  return lookUp(kReductionNames, name, &ReductionName::reduction);
+}
+
+std::optional<MapLayout> parseMapLayout(std::string_view name) {
+  return lookUp(kMapLayoutNames, name, &MapLayoutName::layout);
+}
+
+std::vector<uint32_t> layoutOrder(MapLayout layout, uint32_t columns, uint32_t rows) {
+  std::vector<uint32_t> order;
+  order.reserve(size_t{columns} * rows);
+  if (layout != MapLayout::screenblock) {
+    for (uint32_t i = 0; i < columns * rows; ++i) order.push_back(i);
+    return order;
+  }
+  const uint32_t side = kScreenBlockSide;
+  for (uint32_t blockY = 0; blockY < rows; blockY += side) {
+    for (uint32_t blockX = 0; blockX < columns; blockX += side) {
+      for (uint32_t y = blockY; y < std::min(rows, blockY + side); ++y) {
+        for (uint32_t x = blockX; x < std::min(columns, blockX + side); ++x) {
+          order.push_back(y * columns + x);
+        }
+      }
+    }
+  }
+  return order;
+}
+
+std::string checkMapGeometry(MapLayout layout, uint32_t width, uint32_t height) {
+  switch (layout) {
+    case MapLayout::flat:
+      return {};
+    case MapLayout::screenblock:
+      if (isOneOf(width, {256, 512}) && isOneOf(height, {256, 512})) return {};
+      return "a screenblock map needs sides of 256 or 512 pixels; this one is " +
+             sizeText(width, height) + " (the flat layout takes any size)";
+    case MapLayout::affine:
+      if (width == height && isOneOf(width, {128, 256, 512, 1024})) return {};
+      return "an affine map needs a square of 128, 256, 512 or 1024 pixels; this one is " +
+             sizeText(width, height);
+  }
+  return {};
+}
+
+void flipTile(const uint8_t* in64, uint8_t flip, uint8_t* out64) {
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) out64[y * 8 + x] = orientedPixel(in64, flip, x, y);
+  }
+}
+
+TileReduction reduceTiles(std::span<const uint8_t> cells, Reduction reduction, bool blankTile) {
+  TileReduction result;
+  const size_t count = cells.size() / kTileBytes;
+  result.cellTile.resize(count);
+  result.cellFlip.assign(count, 0);
+  const uint8_t zero[kTileBytes] = {};
+  if (blankTile) result.tiles.assign(kTileBytes, 0);
+
+  // The orientations entered for each tile, in the rule's order.
+  const uint8_t allFlips[4] = {0, kFlipH, kFlipV, kFlipH | kFlipV};
+  const size_t flipCount = reduction == Reduction::flips ? 4 : 1;
+  TileTable table(result.tiles);
+  if (blankTile && reduction != Reduction::none) table.insert(zero, 0, 0);
+
+  uint8_t oriented[kTileBytes];
+  for (size_t c = 0; c < count; ++c) {
+    const uint8_t* cell = cells.data() + c * kTileBytes;
+    if (reduction == Reduction::none) {
+      if (blankTile && std::memcmp(cell, zero, kTileBytes) == 0) {
+        result.cellTile[c] = 0;
+        continue;
+      }
+    } else if (const TileTable::Entry* entry = table.find(cell, hashTile(cell))) {
+      result.cellTile[c] = entry->tile;
+      result.cellFlip[c] = entry->flip;
+      continue;
+    }
+    const uint32_t tile = result.tileCount();
+    result.tiles.insert(result.tiles.end(), cell, cell + kTileBytes);
+    result.cellTile[c] = tile;
+    if (reduction == Reduction::none) continue;
+    for (size_t f = 0; f < flipCount; ++f) {
+      flipTile(cell, allFlips[f], oriented);
+      table.insert(oriented, tile, allFlips[f]);
+    }
+  }
+  return result;
+}
+
+}  // namespace tarn
