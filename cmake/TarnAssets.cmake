@@ -4,18 +4,40 @@
 #   tarn_add_assets(TARGET <target>
 #                   [IMAGES <file.bmp>...]        converted by Bmp2Tarn
 #                   [DATA <file>...]              converted by TarnComp
-#                   [OPTIONS <option>...]         options of both tools, e.g. -l 1 -h 8
+#                   [GRAPHICS <file.png|bmp>...]  converted by tarn gfx
+#                   [PACK <file>...]              converted by tarn pack
+#                   [OPTIONS <option>...]         options of every tool, e.g. -l 1 -h 8
 #                   [IMAGE_OPTIONS <option>...]   options of Bmp2Tarn only, e.g. -bm -o 1
 #                   [DATA_OPTIONS <option>...]    options of TarnComp only
+#                   [GRAPHICS_OPTIONS <option>...] options of tarn gfx only, e.g. --mode sprite
+#                   [PACK_OPTIONS <option>...]    options of tarn pack only, e.g. -z auto
 #                   [IMAGE_LZ_SEARCH <n>]         smallest LZ77 search for IMAGES (default 2)
 #                   [DATA_LZ_SEARCH <n>]          smallest LZ77 search for DATA (default 1)
+#                   [GRAPHICS_VRAM ON|OFF]        lz77 of GRAPHICS as lz77-vram (default ON)
+#                   [HEADER <name.h>]             one header including every asset's header
 #                   [OUTPUT_DIRECTORY <dir>])     default: <binary dir>/tarn_assets/<target>
 #
-# Each asset becomes <OUTPUT_DIRECTORY>/<name>.c, where <name> is its file
-# name without the last extension and must be a C identifier. The tools run
-# with -s, so the arrays are named <name> plus the suffixes the tools add:
-# TarnComp -l 1 on map.bin gives map_LZ; Bmp2Tarn -l 2 on title.bmp gives
-# title_Palette and title_Char_LZ.
+# IMAGES and DATA: each asset becomes <OUTPUT_DIRECTORY>/<name>.c, where
+# <name> is its file name without the last extension and must be a C
+# identifier. The tools run with -s, so the arrays are named <name> plus the
+# suffixes the tools add: TarnComp -l 1 on map.bin gives map_LZ; Bmp2Tarn
+# -l 2 on title.bmp gives title_Palette and title_Char_LZ.
+#
+# GRAPHICS and PACK: each asset becomes <name>.c and <name>.h, where <name>
+# is its file name without the last extension made a C identifier (every
+# other character becomes '_'), as tarn names its symbols: title.png gives
+# title_tiles and title_palette, declared in title.h with their macros.
+# IMAGE.tarn (title.png.tarn) beside an asset is tarn's options file for it;
+# when it exists at configure time the conversion depends on it too. HEADER
+# writes <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every
+# GRAPHICS and PACK asset of the target (the compatible tools write none),
+# and adds OUTPUT_DIRECTORY to the target's include directories.
+#
+# OPTIONS go to every tool of the call. Words in the compatible tools' stage
+# letters (-d 8|16, -r, -l [n], -h 4|8, in any combination such as -rl 2)
+# become one tarn chain for GRAPHICS and PACK (-l 1 -h 8 gives -z lz77,huff8);
+# every other word goes to tarn as it is. No two assets of one target, of any
+# kind, may have the same <name>: their files and symbols would clash.
 #
 # Dependencies: a generated file depends on its asset, on the tool's
 # executable and on the options it was made with, so the build converts an
@@ -37,6 +59,9 @@
 # -l search below IMAGE_LZ_SEARCH (2) is raised to it, and -l alone gets it.
 # Pass IMAGE_LZ_SEARCH 1 for images that are decompressed into work memory;
 # pass DATA_LZ_SEARCH 2 for data (tile maps) that goes to video memory.
+# GRAPHICS get lz77-vram wherever their options ask for lz77 (in -z and the
+# per-section --*-compress options, chains included), unless GRAPHICS_VRAM
+# is OFF; a compatible -l 2 or above means lz77-vram for PACK too.
 #
 # Call it in the directory that creates the target; the project must enable
 # the C language.
@@ -161,12 +186,7 @@ function(_tarn_add_asset target tool header directory asset)
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "tarn_add_assets: ${asset}: no such file")
   endif()
-  get_property(names TARGET ${target} PROPERTY TARN_ASSET_NAMES)
-  if(name IN_LIST names)
-    message(FATAL_ERROR "tarn_add_assets: two assets of ${target} are named ${name}; "
-                        "their arrays would clash")
-  endif()
-  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_NAMES ${name})
+  _tarn_claim_name(${target} "${asset}" ${name})
 
   set(generated "${directory}/${name}.c")
   set(wrapper "${directory}/aligned/${name}.c")
@@ -194,10 +214,184 @@ function(_tarn_add_asset target tool header directory asset)
   target_sources(${target} PRIVATE "${wrapper}" "${generated}")
 endfunction()
 
+# The identifier tarn makes of a file name: every character other than an
+# ASCII letter, digit or '_' becomes '_', and a leading digit gets a '_'.
+function(_tarn_identifier out text)
+  string(REGEX REPLACE "[^A-Za-z0-9_]" "_" id "${text}")
+  if(id MATCHES "^[0-9]" OR id STREQUAL "")
+    set(id "_${id}")
+  endif()
+  set(${out} "${id}" PARENT_SCOPE)
+endfunction()
+
+# A -z value with lz77 made lz77-vram (names joined by commas).
+function(_tarn_vram_chain out value)
+  string(REPLACE "," ";" stages "${value}")
+  list(TRANSFORM stages REPLACE "^lz77$" "lz77-vram")
+  list(JOIN stages "," joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
+# Options for tarn's `subcommand`: the compatible tools' stage words become
+# one -z chain; with `vram`, every lz77 asked for becomes lz77-vram; options
+# that would rename or re-form the output the function relies on are refused.
+function(_tarn_prepare_modern_options out subcommand vram)
+  set(words ${ARGN})
+  list(LENGTH words count)
+  set(result)
+  set(chain)
+  set(i 0)
+  while(i LESS count)
+    list(GET words ${i} word)
+    math(EXPR i "${i} + 1")
+    set(value "")
+    if(i LESS count)
+      list(GET words ${i} value)
+    endif()
+    if(word MATCHES "^-[drlh]+$")
+      # Stage letters as the compatible tools read them, d, h and l taking
+      # the next word when it is their number.
+      string(LENGTH "${word}" length)
+      set(k 1)
+      while(k LESS length)
+        string(SUBSTRING "${word}" ${k} 1 letter)
+        math(EXPR k "${k} + 1")
+        _tarn_read_number(number "${value}")
+        if(i LESS count)
+          set(have_value TRUE)
+        else()
+          set(have_value FALSE)
+        endif()
+        if(letter STREQUAL "r")
+          list(APPEND chain rle)
+        elseif(letter STREQUAL "d")
+          if(have_value AND number EQUAL 16)
+            list(APPEND chain diff16)
+          else()
+            list(APPEND chain diff8)
+          endif()
+          if(have_value AND (number EQUAL 8 OR number EQUAL 16))
+            math(EXPR i "${i} + 1")
+          endif()
+        elseif(letter STREQUAL "h")
+          if(NOT have_value OR NOT (number EQUAL 4 OR number EQUAL 8))
+            message(FATAL_ERROR "tarn_add_assets: -h without 4 or 8 (a raw header word) "
+                                "has no tarn ${subcommand} counterpart")
+          endif()
+          list(APPEND chain huff${number})
+          math(EXPR i "${i} + 1")
+        else()
+          if(have_value AND NOT number EQUAL 0)
+            math(EXPR i "${i} + 1")
+          endif()
+          if(vram OR (have_value AND number GREATER 1))
+            list(APPEND chain lz77-vram)
+          else()
+            list(APPEND chain lz77)
+          endif()
+        endif()
+        if(i LESS count)
+          list(GET words ${i} value)
+        else()
+          set(value "")
+        endif()
+      endwhile()
+      continue()
+    endif()
+    if(word MATCHES "^(-o|--output|-n|--name|-f|--format|--no-header)($|=)" OR
+       word MATCHES "^-[onf].")
+      message(FATAL_ERROR "tarn_add_assets: ${word} is not allowed: the function names the "
+                          "output and needs the C form with its header")
+    endif()
+    if(vram AND word MATCHES "^(-z|--compress|--[a-z]+-compress)$" AND i LESS count)
+      _tarn_vram_chain(value "${value}")
+      list(APPEND result "${word}" "${value}")
+      math(EXPR i "${i} + 1")
+    elseif(vram AND word MATCHES "^(--compress|--[a-z]+-compress)=(.*)$")
+      set(option "${CMAKE_MATCH_1}")
+      _tarn_vram_chain(value "${CMAKE_MATCH_2}")
+      list(APPEND result "${option}=${value}")
+    elseif(vram AND word MATCHES "^-z(.+)$")
+      _tarn_vram_chain(value "${CMAKE_MATCH_1}")
+      list(APPEND result "-z${value}")
+    else()
+      list(APPEND result "${word}")
+    endif()
+  endwhile()
+  if(chain)
+    list(JOIN chain "," joined)
+    list(PREPEND result -z "${joined}")
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Refuses a second asset of `target` named `name`, then records it.
+function(_tarn_claim_name target asset name)
+  get_property(names TARGET ${target} PROPERTY TARN_ASSET_NAMES)
+  if(name IN_LIST names)
+    message(FATAL_ERROR "tarn_add_assets: two assets of ${target} are named ${name}; "
+                        "their arrays would clash (${asset})")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_NAMES ${name})
+endfunction()
+
+# Adds one asset converted by `tarn <subcommand>`: its C file (aligned by
+# tarn itself, so compiled directly) and its header.
+function(_tarn_add_modern_asset target subcommand directory asset)
+  get_filename_component(path "${asset}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "tarn_add_assets: ${asset}: no such file")
+  endif()
+  get_filename_component(stem "${path}" NAME_WLE)
+  _tarn_identifier(name "${stem}")
+  _tarn_claim_name(${target} "${asset}" ${name})
+
+  set(generated "${directory}/${name}.c")
+  set(header "${directory}/${name}.h")
+  set(stamp "${directory}/options/${name}.txt")
+  string(JOIN " " recorded tarn ${subcommand} ${ARGN})
+  file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}\n")
+  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}")
+  if(EXISTS "${path}.tarn")
+    list(APPEND depends "${path}.tarn")
+  endif()
+
+  file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
+  add_custom_command(
+    OUTPUT "${generated}" "${header}"
+    COMMAND Tarn::tarn ${subcommand} ${ARGN} -o "${directory}/${name}" "${path}"
+    DEPENDS ${depends}
+    COMMENT "Converting ${shown} with tarn ${subcommand}"
+    VERBATIM)
+  set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
+  set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
+  target_sources(${target} PRIVATE "${generated}" "${header}")
+  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
+endfunction()
+
+# (Re)writes the target's HEADER with an #include of every asset header so far.
+function(_tarn_write_target_header target directory)
+  get_property(file TARGET ${target} PROPERTY TARN_ASSET_HEADER_FILE)
+  if(NOT file)
+    return()
+  endif()
+  get_property(headers TARGET ${target} PROPERTY TARN_ASSET_HEADERS)
+  _tarn_identifier(guard "${file}")
+  string(TOUPPER "TARN_ASSETS_${guard}" guard)
+  set(text "/* Written by tarn_add_assets() for ${target}: the headers of its assets. */\n")
+  string(APPEND text "#ifndef ${guard}\n#define ${guard}\n\n")
+  foreach(header IN LISTS headers)
+    string(APPEND text "#include \"${header}\"\n")
+  endforeach()
+  string(APPEND text "\n#endif\n")
+  file(CONFIGURE OUTPUT "${directory}/${file}" CONTENT "${text}")
+  target_include_directories(${target} PRIVATE "${directory}")
+endfunction()
+
 function(tarn_add_assets)
   cmake_parse_arguments(PARSE_ARGV 0 ARG ""
-    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY"
-    "IMAGES;DATA;OPTIONS;IMAGE_OPTIONS;DATA_OPTIONS")
+    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER"
+    "IMAGES;DATA;GRAPHICS;PACK;OPTIONS;IMAGE_OPTIONS;DATA_OPTIONS;GRAPHICS_OPTIONS;PACK_OPTIONS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarn_add_assets: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -245,6 +439,38 @@ function(tarn_add_assets)
       _tarn_add_asset(${ARG_TARGET} TarnComp TarnTypes.h "${directory}" "${asset}" ${options})
     endforeach()
   endif()
+
+  if((ARG_GRAPHICS OR ARG_PACK) AND NOT TARGET Tarn::tarn)
+    message(FATAL_ERROR "tarn_add_assets: GRAPHICS and PACK need tarn, which this Tarn does not have")
+  endif()
+  if(NOT DEFINED ARG_GRAPHICS_VRAM)
+    set(ARG_GRAPHICS_VRAM ON)
+  endif()
+  if(ARG_GRAPHICS)
+    _tarn_prepare_modern_options(options gfx ${ARG_GRAPHICS_VRAM}
+                                 ${ARG_OPTIONS} ${ARG_GRAPHICS_OPTIONS})
+    foreach(asset IN LISTS ARG_GRAPHICS)
+      _tarn_add_modern_asset(${ARG_TARGET} gfx "${directory}" "${asset}" ${options})
+    endforeach()
+  endif()
+  if(ARG_PACK)
+    _tarn_prepare_modern_options(options pack OFF ${ARG_OPTIONS} ${ARG_PACK_OPTIONS})
+    foreach(asset IN LISTS ARG_PACK)
+      _tarn_add_modern_asset(${ARG_TARGET} pack "${directory}" "${asset}" ${options})
+    endforeach()
+  endif()
+
+  if(DEFINED ARG_HEADER)
+    if(NOT ARG_HEADER MATCHES "^[A-Za-z0-9_.-]+\\.h$")
+      message(FATAL_ERROR "tarn_add_assets: HEADER is a file name ending in .h, not ${ARG_HEADER}")
+    endif()
+    get_property(previous TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_HEADER_FILE)
+    if(previous AND NOT previous STREQUAL ARG_HEADER)
+      message(FATAL_ERROR "tarn_add_assets: ${ARG_TARGET} already has the HEADER ${previous}")
+    endif()
+    set_property(TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_HEADER_FILE "${ARG_HEADER}")
+  endif()
+  _tarn_write_target_header(${ARG_TARGET} "${directory}")
 endfunction()
 
 cmake_policy(POP)

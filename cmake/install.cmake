@@ -1,7 +1,8 @@
 # Install rules for what a game's build uses besides the tools (whose own
 # install() lines are in tools/*/CMakeLists.txt): the type headers that the
-# generated C files include, a man page for each tool, and the CMake package
-# "Tarn" with tarn_add_assets().
+# generated C files include, a man page for each tool, the CMake package
+# "Tarn" with tarn_add_assets(), and the Makefile fragment share/tarn/tarn.mk
+# with the same conversions for builds that use Make alone.
 #
 # The package lives in share/cmake/Tarn, not lib/: the tools run on the
 # machine that builds the game, and a game's build cross-compiling for the
@@ -14,12 +15,17 @@ set(TARN_TOOLS_DIR bin)
 set(TARN_PACKAGE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/Tarn)
 
 set(TARN_INSTALLED_TOOLS)
-foreach(tool TarnComp Bmp2Tarn TarnUnpack)
+foreach(tool TarnComp Bmp2Tarn TarnUnpack tarn)
   if(TARGET ${tool})
     list(APPEND TARN_INSTALLED_TOOLS ${tool})
     install(FILES ${PROJECT_SOURCE_DIR}/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
+if(TARGET tarn)
+  # `tarn unpack` decodes with the project's own decoders.
+  target_link_libraries(tarn PRIVATE tarn_decode)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarn.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tarn)
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/TarnTypes.h ${PROJECT_SOURCE_DIR}/include/LumoTypes.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

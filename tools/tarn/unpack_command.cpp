@@ -65,9 +65,7 @@ void run(const UnpackOptions& options) {
                    : options.chain ? UnpackAction::chain
                                    : UnpackAction::write;
   if (!options.metatile.empty()) readMetatile(options.metatile, request.render);
-  if (options.layout == "flat") request.render.layout = MapLayout::flat;
-  if (options.layout == "screenblock") request.render.layout = MapLayout::screenblock;
-  if (options.layout == "affine") request.render.layout = MapLayout::affine;
+  if (!options.layout.empty()) request.render.layout = parseMapLayout(options.layout);
   if (options.tileBase >= 0) request.render.tileBase = static_cast<uint32_t>(options.tileBase);
   if (options.bankBase >= 0) request.render.bankBase = static_cast<uint32_t>(options.bankBase);
 
@@ -98,7 +96,9 @@ void addUnpackCommand(CLI::App& app) {
   unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
   unpack->add_option("--metatile", options->metatile, "sprite shape WxH in tiles");
   unpack->add_option("--map-layout", options->layout, "when the map's size leaves it open")
-      ->check(CLI::IsMember({"flat", "screenblock", "affine"}));
+      ->check([](const std::string& text) {
+        return parseMapLayout(text) ? std::string() : "flat, screenblock or affine, not " + text;
+      });
   unpack->add_option("--tile-base", options->tileBase, "first tile's number in the map entries")
       ->check(CLI::Range(0, 1023));
   unpack->add_option("--bank-base", options->bankBase, "first bank's number in the map entries")

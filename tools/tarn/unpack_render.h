@@ -18,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/tile_map.h"
 #include "tools/tarn/unpack_header.h"
 
 namespace tarn {
-
-enum class MapLayout : uint8_t { flat, screenblock, affine };
 
 /// What the header may leave open; the header's own counts win.
 struct RenderSettings {
