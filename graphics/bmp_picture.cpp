@@ -199,10 +199,8 @@ PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits&
   const BmpInfo& info = header.info;
   if (std::string reason = checkFormat(info); !reason.empty()) return refuse(reason);
   const uint64_t pixels = uint64_t{info.width} * info.height;
-  if (info.width > limits.maxSide || info.height > limits.maxSide || pixels > limits.maxPixels) {
-    return refuse("a " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-                  " picture is larger than the tool reads (" + std::to_string(limits.maxSide) +
-                  " pixels a side, " + std::to_string(limits.maxPixels) + " in all)");
+  if (std::string reason = checkPictureSize(info.width, info.height, limits); !reason.empty()) {
+    return refuse(reason);
   }
   if (info.pixelDataOffset > file.size()) {
     return refuse("the pixel data offset lies beyond the end of the file");

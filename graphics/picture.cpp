@@ -19,6 +19,15 @@ std::string_view pictureFormatName(std::span<const uint8_t> file) {
   return "";
 }
 
+std::string checkPictureSize(uint64_t width, uint64_t height, const PictureLimits& limits) {
+  if (width <= limits.maxSide && height <= limits.maxSide && width * height <= limits.maxPixels) {
+    return {};
+  }
+  return "a " + std::to_string(width) + "x" + std::to_string(height) +
+         " picture is larger than the tool reads (" + std::to_string(limits.maxSide) +
+         " pixels a side, " + std::to_string(limits.maxPixels) + " in all)";
+}
+
 PictureResult readPicture(std::span<const uint8_t> file, const PictureLimits& limits) {
   if (isPng(file)) return readPngPicture(file, limits);
   if (isBmp(file)) return readBmpPicture(file, limits);

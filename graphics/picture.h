@@ -56,6 +56,10 @@ struct PictureLimits {
   uint64_t maxChunkBytes = uint64_t{8} << 20;
 };
 
+/// Empty text when a picture of width x height pixels is within `limits`,
+/// else the reason, with the size and the limits.
+std::string checkPictureSize(uint64_t width, uint64_t height, const PictureLimits& limits);
+
 struct PictureResult {
   bool ok = false;
   Picture picture;     ///< when ok

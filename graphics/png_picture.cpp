@@ -109,6 +109,10 @@ void readPalette(png_structp png, png_infop info, std::vector<Rgba>& palette) {
   }
 }
 
+uint32_t readU32Be(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
 PictureResult refuse(std::string reason) {
   PictureResult result;
   result.reason = std::move(reason);
@@ -135,6 +139,15 @@ bool isPng(std::span<const uint8_t> file) {
 }
 
 PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits& limits) {
+  // The size is judged from the header chunk before libpng sees it, whose
+  // own limit gives only "Invalid IHDR data".
+  if (file.size() >= 24 && std::memcmp(file.data() + 12, "IHDR", 4) == 0) {
+    const uint32_t width = readU32Be(file.data() + 16);
+    const uint32_t height = readU32Be(file.data() + 20);
+    if (std::string reason = checkPictureSize(width, height, limits); !reason.empty()) {
+      return refuse(reason);
+    }
+  }
   Reader reader;
   reader.file = file;
   PngHandles handles;
@@ -147,10 +160,9 @@ PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits&
   Header header;
   if (!readHeader(handles.png, handles.info, header, limits)) return refuse(pngReason(reader));
   const uint64_t pixels = uint64_t{header.width} * header.height;
-  if (pixels > limits.maxPixels) {
-    return refuse("a " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-                  " picture is larger than the " + std::to_string(limits.maxPixels) +
-                  " pixels read");
+  if (std::string reason = checkPictureSize(header.width, header.height, limits);
+      !reason.empty()) {
+    return refuse(reason);
   }
 
   PictureResult result;

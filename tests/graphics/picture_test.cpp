@@ -1,0 +1,465 @@
+// Reading PNG and BMP files into pictures: every PNG colour type and depth,
+// the BMP variants, and the refusals of broken or oversized files.
+
+#include "graphics/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "graphics/png_picture.h"
+#include "support/bmp_writer.h"
+#include "support/png_writer.h"
+#include "support/test_support.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::PngColor;
+using test::PngSpec;
+
+// Samples of a small picture in which every pixel differs: channel c of
+// pixel i is a pattern of i and c within `bits`.
+std::vector<uint16_t> patternSamples(const PngSpec& spec) {
+  std::vector<uint16_t> samples;
+  const int channels = test::pngChannels(spec.color);
+  const uint32_t top = (1u << spec.bitDepth) - 1;
+  for (uint32_t i = 0; i < spec.width * spec.height; ++i) {
+    for (int c = 0; c < channels; ++c)
+      samples.push_back(static_cast<uint16_t>((i * 37 + c * 91 + 5) % (top + 1)));
+  }
+  return samples;
+}
+
+// What the reader must make of one sample of `bits` bits: the high byte of
+// 16 bits; low grey depths scaled to 8 bits (v * 255 / top, as the format
+// defines).
+uint8_t expected8(uint16_t sample, int bits) {
+  if (bits == 16) return static_cast<uint8_t>(sample >> 8);
+  if (bits == 8) return static_cast<uint8_t>(sample);
+  return static_cast<uint8_t>(sample * 255 / ((1 << bits) - 1));
+}
+
+Rgba expectedPixel(const PngSpec& spec, size_t i) {
+  const int channels = test::pngChannels(spec.color);
+  const uint16_t* s = spec.samples.data() + i * channels;
+  const int bits = spec.bitDepth;
+  switch (spec.color) {
+    case PngColor::grey:
+      return {expected8(s[0], bits), expected8(s[0], bits), expected8(s[0], bits), 255};
+    case PngColor::greyAlpha:
+      return {expected8(s[0], bits), expected8(s[0], bits), expected8(s[0], bits),
+              expected8(s[1], bits)};
+    case PngColor::rgb:
+      return {expected8(s[0], bits), expected8(s[1], bits), expected8(s[2], bits), 255};
+    case PngColor::rgba:
+      return {expected8(s[0], bits), expected8(s[1], bits), expected8(s[2], bits),
+              expected8(s[3], bits)};
+    case PngColor::palette:
+      break;
+  }
+  return {};
+}
+
+struct TrueColorCase {
+  PngColor color;
+  int bitDepth;
+};
+
+TEST(ReadPngPicture, EveryTrueColourTypeAndDepthInterlacedOrNot) {
+  const TrueColorCase cases[] = {
+      {PngColor::grey, 1},       {PngColor::grey, 2},  {PngColor::grey, 4},
+      {PngColor::grey, 8},       {PngColor::grey, 16}, {PngColor::greyAlpha, 8},
+      {PngColor::greyAlpha, 16}, {PngColor::rgb, 8},   {PngColor::rgb, 16},
+      {PngColor::rgba, 8},       {PngColor::rgba, 16}};
+  for (const TrueColorCase& c : cases) {
+    for (const bool interlaced : {false, true}) {
+      PngSpec spec;
+      spec.width = 11;  // not a multiple of 8: the last byte of low-depth rows is partial
+      spec.height = 5;
+      spec.color = c.color;
+      spec.bitDepth = c.bitDepth;
+      spec.interlaced = interlaced;
+      spec.samples = patternSamples(spec);
+      const PictureResult result = readPicture(test::makePng(spec));
+      const std::string what = "colour " + std::to_string(static_cast<int>(c.color)) + " depth " +
+                               std::to_string(c.bitDepth) + (interlaced ? " interlaced" : "");
+      ASSERT_TRUE(result.ok) << what << ": " << result.reason;
+      const Picture& picture = result.picture;
+      EXPECT_EQ(picture.kind, PictureKind::trueColor) << what;
+      EXPECT_EQ(picture.width, 11u);
+      EXPECT_EQ(picture.height, 5u);
+      EXPECT_EQ(picture.sourceBits, c.bitDepth * test::pngChannels(c.color)) << what;
+      ASSERT_EQ(picture.pixels.size(), 55u);
+      for (size_t i = 0; i < 55; ++i) {
+        ASSERT_EQ(picture.pixels[i], expectedPixel(spec, i)) << what << " pixel " << i;
+      }
+    }
+  }
+}
+
+TEST(ReadPngPicture, PaletteImagesKeepIndicesPaletteOrderAndTransparency) {
+  for (const int depth : {1, 2, 4, 8}) {
+    const uint32_t entries = 1u << std::min(depth, 5);  // 2, 4, 16, 32 entries
+    std::vector<test::PngColorEntry> palette;
+    for (uint32_t i = 0; i < entries; ++i) {
+      palette.push_back({static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 3});
+    }
+    std::vector<uint8_t> indices;
+    for (uint32_t i = 0; i < 13 * 3; ++i)
+      indices.push_back(static_cast<uint8_t>((i * 5 + 1) % entries));
+    const Bytes file = test::makePalettePng(13, 3, depth, palette, indices, {0, 128});
+    const PictureResult result = readPicture(file);
+    ASSERT_TRUE(result.ok) << depth << ": " << result.reason;
+    const Picture& picture = result.picture;
+    EXPECT_EQ(picture.kind, PictureKind::indexed);
+    EXPECT_EQ(picture.sourceBits, depth);
+    EXPECT_EQ(picture.indices, indices) << depth;
+    ASSERT_EQ(picture.palette.size(), entries);
+    for (uint32_t i = 0; i < entries; ++i) {
+      const uint8_t alpha = i == 0 ? 0 : i == 1 ? 128 : 255;
+      EXPECT_EQ(picture.palette[i], (Rgba{palette[i].red, palette[i].green, 3, alpha})) << i;
+    }
+  }
+}
+
+TEST(ReadPngPicture, TransparentColourOfGreyAndRgbBecomesAlphaZero) {
+  PngSpec grey;
+  grey.width = 3;
+  grey.height = 1;
+  grey.color = PngColor::grey;
+  grey.samples = {10, 20, 10};
+  grey.transparency = {10};
+  PictureResult result = readPicture(test::makePng(grey));
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.picture.pixels[0].alpha, 0);
+  EXPECT_EQ(result.picture.pixels[1], (Rgba{20, 20, 20, 255}));
+  EXPECT_EQ(result.picture.pixels[2].alpha, 0);
+
+  PngSpec rgb;
+  rgb.width = 2;
+  rgb.height = 1;
+  rgb.color = PngColor::rgb;
+  rgb.samples = {1, 2, 3, 1, 2, 4};
+  rgb.transparency = {1, 2, 3};
+  result = readPicture(test::makePng(rgb));
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.picture.pixels[0].alpha, 0);
+  EXPECT_EQ(result.picture.pixels[1], (Rgba{1, 2, 4, 255}));
+}
+
+TEST(ReadPngPicture, IndexPastThePaletteGetsAnOpaqueBlackEntry) {
+  const Bytes file = test::makePalettePng(2, 1, 4, {{9, 9, 9}, {8, 8, 8}}, {1, 6});
+  const PictureResult result = readPicture(file);
+  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_EQ(result.picture.palette.size(), 7u);
+  EXPECT_EQ(result.picture.palette[6], (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(result.picture.indices, (std::vector<uint8_t>{1, 6}));
+}
+
+Bytes smallRgbaPng() {
+  return test::makeRgbaPng(4, 4, std::vector<uint32_t>(16, 0x11223344));
+}
+
+void setIhdrSize(Bytes& file, uint32_t width, uint32_t height) {
+  const size_t at = test::findPngChunk(file, "IHDR");
+  for (int i = 0; i < 4; ++i) {
+    file[at + 8 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    file[at + 12 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  test::fixPngCrc(file, at);
+}
+
+TEST(ReadPngPicture, BrokenFilesAreRefusedWithLibpngsReason) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reasonPart;
+  };
+  std::vector<Case> cases;
+  Bytes truncated = smallRgbaPng();
+  truncated.resize(truncated.size() - 20);
+  cases.push_back({"truncated", truncated, "corrupt PNG"});
+  Bytes header = smallRgbaPng();
+  header.resize(20);
+  cases.push_back({"cut inside the header", header, "corrupt PNG"});
+  Bytes badCrc = smallRgbaPng();
+  badCrc[test::findPngChunk(badCrc, "IDAT") + 9] ^= 0x55;
+  cases.push_back({"IDAT byte changed", badCrc, "corrupt PNG"});
+  Bytes wide = smallRgbaPng();
+  setIhdrSize(wide, 100000, 1);
+  cases.push_back({"wider than the limit", wide, "larger than the tool reads"});
+  Bytes huge = smallRgbaPng();
+  setIhdrSize(huge, 16000, 16000);
+  cases.push_back({"more pixels than the limit", huge, "larger than"});
+  Bytes zeroWidth = smallRgbaPng();
+  setIhdrSize(zeroWidth, 0, 4);
+  cases.push_back({"width 0", zeroWidth, "corrupt PNG"});
+  for (const Case& c : cases) {
+    const PictureResult result = readPicture(c.file);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos)
+        << c.name << ": " << result.reason;
+  }
+}
+
+TEST(ReadPngPicture, AnOversizedAncillaryChunkIsNotKept) {
+  // A text chunk beyond the chunk limit is skipped (libpng treats it as a
+  // benign error), so the picture still reads and memory stays bounded.
+  Bytes file = smallRgbaPng();
+  test::insertPngChunk(file, "IDAT", "tEXt", Bytes(64 * 1024, 'a'));
+  PictureLimits limits;
+  limits.maxChunkBytes = 1024;
+  const PictureResult result = readPicture(file, limits);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.picture.pixels[0], (Rgba{0x11, 0x22, 0x33, 0x44}));
+}
+
+TEST(ReadPicture, FormatComesFromTheFirstBytes) {
+  EXPECT_EQ(pictureFormatName(smallRgbaPng()), "PNG");
+  EXPECT_EQ(pictureFormatName(test::makeBmp(test::BmpSpec{})), "BMP");
+  EXPECT_EQ(pictureFormatName(test::bytesOf("GIF89a")), "");
+  const PictureResult result = readPicture(test::bytesOf("GIF89a...."));
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.reason.find("neither a PNG nor a BMP"), std::string::npos);
+  EXPECT_FALSE(readPicture(Bytes{}).ok);
+}
+
+// BMP
+
+test::BmpSpec paletteBmp(uint16_t bpp, int32_t width, int32_t height) {
+  test::BmpSpec spec;
+  spec.bitsPerPixel = bpp;
+  spec.width = width;
+  spec.height = height;
+  spec.palette = test::greyPalette(size_t{1} << bpp);
+  return spec;
+}
+
+TEST(ReadBmpPicture, PaletteDepthsReadTheWholeWidthAndTheTableAsStored) {
+  // Width 13: not a whole byte at 1 bpp nor an even count at 4 bpp.
+  struct Case {
+    uint16_t bpp;
+    Bytes row0;
+    std::vector<uint8_t> expected0;
+  };
+  const Case cases[] = {
+      {1, {0b10110000, 0b00011000}, {1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
+      {4, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xD0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {8,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 200},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 200}},
+  };
+  for (const Case& c : cases) {
+    for (const bool topDown : {false, true}) {
+      test::BmpSpec spec = paletteBmp(c.bpp, 13, 2);
+      spec.topDown = topDown;
+      spec.rows = {c.row0, Bytes(8, 0)};
+      const PictureResult result = readPicture(test::makeBmp(spec));
+      ASSERT_TRUE(result.ok) << c.bpp << ": " << result.reason;
+      const Picture& picture = result.picture;
+      EXPECT_EQ(picture.kind, PictureKind::indexed);
+      EXPECT_EQ(picture.sourceBits, c.bpp);
+      const std::vector<uint8_t> first(picture.indices.begin(), picture.indices.begin() + 13);
+      EXPECT_EQ(first, c.expected0) << c.bpp << (topDown ? " top down" : "");
+      EXPECT_EQ(std::count(picture.indices.begin() + 13, picture.indices.end(), 0), 13);
+      ASSERT_EQ(picture.palette.size(), size_t{1} << c.bpp);
+      // The 1 bpp table is read too (the compatible output leaves it 0).
+      const uint8_t top = 255;
+      EXPECT_EQ(picture.palette.back(), (Rgba{top, top, top, 255}));
+    }
+  }
+}
+
+TEST(ReadBmpPicture, ShortColourTableStaysShortUnlessPixelsGoBeyondIt) {
+  test::BmpSpec spec = paletteBmp(8, 4, 1);
+  spec.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  spec.colorsUsed = 3;
+  spec.rows = {{0, 1, 2, 1}};
+  PictureResult result = readPicture(test::makeBmp(spec));
+  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_EQ(result.picture.palette.size(), 3u);
+  EXPECT_EQ(result.picture.palette[2], (Rgba{9, 8, 7, 255}));  // stored blue, green, red
+
+  spec.rows = {{0, 1, 5, 1}};
+  result = readPicture(test::makeBmp(spec));
+  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_EQ(result.picture.palette.size(), 6u);
+  EXPECT_EQ(result.picture.palette[5], (Rgba{0, 0, 0, 255}));
+}
+
+TEST(ReadBmpPicture, RunLengthPixelsAreDecoded) {
+  test::BmpSpec spec = paletteBmp(8, 4, 2);
+  spec.compression = 1;
+  // Bottom row: 4 x 7; end of line; top row: 2 x 9, then absolute 3 bytes
+  // would overflow, so 2 x 1; end of bitmap.
+  spec.pixelData = Bytes{4, 7, 0, 0, 2, 9, 2, 1, 0, 1};
+  const PictureResult result = readPicture(test::makeBmp(spec));
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.picture.indices, (std::vector<uint8_t>{9, 9, 1, 1, 7, 7, 7, 7}));
+}
+
+void putU32(Bytes& file, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A true-colour BMP of one row, its pixel bytes given; masks written at
+// offset 54 when `masks` is not empty (inside headers of 52 and more bytes,
+// or in the colour table's place after a 40-byte header).
+Bytes trueColorBmp(uint16_t bpp, int32_t width, const Bytes& row, uint32_t compression,
+                   uint32_t headerSize, const std::vector<uint32_t>& masks) {
+  test::BmpSpec spec;
+  spec.bitsPerPixel = bpp;
+  spec.width = width;
+  spec.height = 1;
+  spec.compression = compression;
+  spec.headerSize = headerSize;
+  if (headerSize == 40) spec.palette.resize(masks.size());
+  spec.rows = {row};
+  Bytes file = test::makeBmp(spec);
+  for (size_t i = 0; i < masks.size(); ++i) putU32(file, 54 + 4 * i, masks[i]);
+  return file;
+}
+
+TEST(ReadBmpPicture, TrueColourDepthsAndBitFields) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<Rgba> expected;
+  };
+  const Case cases[] = {
+      {"24 bpp",
+       trueColorBmp(24, 2, {1, 2, 3, 4, 5, 6}, 0, 40, {}),
+       {{3, 2, 1, 255}, {6, 5, 4, 255}}},
+      // 5-5-5: 0x7C00 red, 0x03E0 green, 0x001F blue; 5 bits widened by
+      // repeating their top bits.
+      {"16 bpp 5-5-5",
+       trueColorBmp(16, 2, {0x1F, 0x7C, 0xE0, 0x03}, 0, 40, {}),
+       {{255, 0, 255, 255}, {0, 255, 0, 255}}},
+      {"16 bpp 5-6-5 fields",
+       trueColorBmp(16, 2, {0x00, 0xF8, 0x20, 0x00}, 3, 40, {0xF800, 0x07E0, 0x001F}),
+       {{255, 0, 0, 255}, {0, 4, 0, 255}}},
+      {"16 bpp 4-4-4-4 alpha",
+       trueColorBmp(16, 1, {0x21, 0x83}, 3, 56, {0x0F00, 0x00F0, 0x000F, 0xF000}),
+       {{0x33, 0x22, 0x11, 0x88}}},
+      {"32 bpp, top byte ignored", trueColorBmp(32, 1, {1, 2, 3, 0}, 0, 40, {}), {{3, 2, 1, 255}}},
+      {"32 bpp fields with alpha",
+       trueColorBmp(32, 1, {1, 2, 3, 4}, 3, 124, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}),
+       {{1, 2, 3, 4}}},
+      {"32 bpp 10-10-10",
+       trueColorBmp(32, 1, {0xFF, 0x03, 0x00, 0x00}, 3, 40, {0x3FF00000, 0xFFC00, 0x3FF}),
+       {{0, 0, 255, 255}}},
+      {"32 bpp alpha kind, 40 bytes",
+       trueColorBmp(32, 1, {1, 2, 3, 0x80}, 6, 40, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+       {{3, 2, 1, 0x80}}},
+  };
+  for (const Case& c : cases) {
+    const PictureResult result = readPicture(c.file);
+    ASSERT_TRUE(result.ok) << c.name << ": " << result.reason;
+    EXPECT_EQ(result.picture.kind, PictureKind::trueColor) << c.name;
+    ASSERT_EQ(result.picture.pixels.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      const Rgba& got = result.picture.pixels[i];
+      const Rgba& want = c.expected[i];
+      EXPECT_EQ(got, want) << c.name << " pixel " << i << ": " << int{got.red} << ","
+                           << int{got.green} << "," << int{got.blue} << "," << int{got.alpha};
+    }
+  }
+}
+
+TEST(ReadBmpPicture, RefusalsGiveReasons) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reasonPart;
+  };
+  test::BmpSpec cut = paletteBmp(8, 16, 16);
+  cut.truncateTo = 14 + 40 + 1024 + 100;
+  test::BmpSpec wide = paletteBmp(8, 20000, 1);
+  test::BmpSpec twoBits = paletteBmp(2, 4, 1);
+  test::BmpSpec noTable = paletteBmp(8, 4, 1);
+  noTable.palette.clear();
+  noTable.truncateTo = 14 + 40 + 100;
+  const Case cases[] = {
+      {"pixels cut short", test::makeBmp(cut), "ends before the pixel rows"},
+      {"wider than the limit", test::makeBmp(wide), "larger than"},
+      {"2 bpp", test::makeBmp(twoBits), "2 bits per pixel is not read"},
+      {"colour table cut short", test::makeBmp(noTable), "colour table"},
+      {"not contiguous", trueColorBmp(16, 1, {0, 0}, 3, 40, {0x7C00, 0x0300 | 0x0020, 0x1F}),
+       "not contiguous"},
+      {"bit fields at 8 bpp",
+       [] {
+         test::BmpSpec s = paletteBmp(8, 4, 1);
+         s.compression = 3;
+         return test::makeBmp(s);
+       }(),
+       "compression 3 is not supported at 8 bits"},
+  };
+  for (const Case& c : cases) {
+    const PictureResult result = readPicture(c.file);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_NE(result.reason.find(c.reasonPart), std::string::npos)
+        << c.name << ": " << result.reason;
+  }
+}
+
+TEST(ReadBmpPicture, EveryFileTheCompatibleToolConvertsReads) {
+  const fs::path suite = test::bmpSuiteDir();
+  if (suite.empty()) GTEST_SKIP() << "no shared BMP suite";
+  int converted = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(suite)) {
+    if (entry.path().extension() != ".bmp") continue;
+    const std::string name = fs::relative(entry.path(), suite).string();
+    const Bytes file = test::readFile(entry.path());
+    const PictureResult result = readPicture(file);  // must not crash, whatever the file
+    test::TempDir dir;
+    const test::RunResult run = test::runTool(
+        BMP2TARN_PATH, {"-O", (dir / "out.c").string(), entry.path().string()}, dir.path());
+    if (run.status == 0) {
+      ++converted;
+      EXPECT_TRUE(result.ok) << name << ": " << result.reason;
+    }
+    // Good files at the depths only the new reader takes.
+    if (name.starts_with("g/rgb16") || name.starts_with("g/rgb32")) {
+      EXPECT_TRUE(result.ok) << name << ": " << result.reason;
+    }
+    if (result.ok) {
+      EXPECT_GT(result.picture.width, 0u) << name;
+      const size_t count = size_t{result.picture.width} * result.picture.height;
+      EXPECT_EQ(result.picture.kind == PictureKind::indexed ? result.picture.indices.size()
+                                                            : result.picture.pixels.size(),
+                count)
+          << name;
+    }
+  }
+  EXPECT_GT(converted, 20);
+}
+
+TEST(ReadBmpPicture, SuiteTrueColourFilesAgreeAcrossDepths) {
+  // The suite draws one picture at many depths: the 5-5-5, 5-6-5 and 32 bpp
+  // files must agree with the 24 bpp one in the upper 5 bits of each channel
+  // wherever the 16-bit forms can hold it (green of 5-6-5 keeps 6 bits).
+  const fs::path suite = test::bmpSuiteDir();
+  if (suite.empty()) GTEST_SKIP() << "no shared BMP suite";
+  const PictureResult reference = readPicture(test::readFile(suite / "g/rgb24.bmp"));
+  ASSERT_TRUE(reference.ok) << reference.reason;
+  for (const char* name : {"g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb16-565.bmp", "g/rgb16.bmp"}) {
+    const PictureResult other = readPicture(test::readFile(suite / name));
+    ASSERT_TRUE(other.ok) << name << ": " << other.reason;
+    ASSERT_EQ(other.picture.pixels.size(), reference.picture.pixels.size()) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i < other.picture.pixels.size(); ++i) {
+      const Rgba a = other.picture.pixels[i];
+      const Rgba b = reference.picture.pixels[i];
+      differing += (a.red >> 3) != (b.red >> 3) || (a.blue >> 3) != (b.blue >> 3);
+    }
+    // The 16-bit files are dithered versions of the picture: most pixels
+    // agree, not all.
+    EXPECT_LT(differing, other.picture.pixels.size() / 2) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
