@@ -8,6 +8,8 @@
 
 namespace tarn {
 
+class Lz77Matcher;
+
 /// Largest block the encoder writes for n input bytes: 4 + n + ceil(n / 8),
 /// rounded up to a multiple of 4.
 size_t lz77Bound(size_t n);
@@ -18,9 +20,14 @@ size_t lz77Bound(size_t n);
 /// position the token is the longest match within reach (capped at 18 and at
 /// the bytes left, at least 3), the nearest one on a tie; the parse is greedy.
 /// The tokens are those of the exhaustive search over every displacement.
-/// `in.size()` must not exceed kMaxHeaderSize (the header's size field). Uses
-/// fixed tables of about 320 KiB on the stack and allocates nothing. Returns the
-/// block length, a multiple of 4.
+/// `in.size()` must not exceed kMaxHeaderSize (the header's size field). The
+/// search tables are `matcher`'s (encode/lz77_matcher.h); a caller that encodes
+/// many inputs keeps one. Returns the block length, a multiple of 4.
+size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out,
+                  Lz77Matcher& matcher);
+
+/// The same with a matcher of its own: allocates its tables (about 352 KiB)
+/// for the call, and may throw std::bad_alloc.
 size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out);
 
 }  // namespace tarn

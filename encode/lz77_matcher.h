@@ -13,6 +13,10 @@
 
 namespace tarn {
 
+namespace lz77_detail {
+struct MatcherState;
+}
+
 /// A back-reference candidate: `length` bytes copied from `distance` bytes
 /// back. length 0 means no match of 3 bytes or more is within reach.
 struct Lz77Match {
@@ -49,9 +53,11 @@ class Lz77Matcher {
   /// over the window finds, usually far less.
   Lz77Match find(uint32_t p);
 
+  /// The tables, for the parsers' inline searches (encode/lz77_match_walk.h).
+  lz77_detail::MatcherState& state() { return *state_; }
+
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<lz77_detail::MatcherState> state_;
 };
 
 }  // namespace tarn
