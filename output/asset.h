@@ -1,0 +1,39 @@
+#pragma once
+// What the modern tool writes for one asset, independent of the output form:
+// the symbol prefix, the sections (each one array of stored bytes with what a
+// game needs to decode it) and the counts that describe the asset. The C,
+// assembly, binary and header writers all render this one model, so a new
+// section or count needs no change in any writer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+/// One stored array of an asset.
+struct AssetSection {
+  std::string symbol;          ///< array name in C and assembly, e.g. "title_tiles"
+  std::string macroPrefix;     ///< prefix of its header macros, e.g. "TITLE_TILES"
+  std::string binSuffix;       ///< appended to the output base in binary form, e.g. ".tiles.bin"
+  std::vector<uint8_t> bytes;  ///< the stored bytes, block headers and padding included
+  uint32_t decodedSize = 0;    ///< bytes once every stage is undone
+  uint8_t format = 0;          ///< type byte of the outermost block; 0 when stored plain
+  std::string chain;           ///< stages in the order they ran, e.g. "diff16,lz77"; "" when plain
+};
+
+/// A named number in the header: `NAME_<suffix>`, e.g. {"WIDTH", 16}.
+struct AssetCount {
+  std::string suffix;
+  int64_t value = 0;
+};
+
+struct Asset {
+  std::string name;    ///< the symbol prefix, already a C identifier
+  std::string source;  ///< the input file, named in the generated files' first comment
+  std::string tool;    ///< "tarn gfx" or "tarn pack", for that same comment
+  std::vector<AssetSection> sections;
+  std::vector<AssetCount> counts;
+};
+
+}  // namespace tarn

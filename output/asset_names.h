@@ -1,0 +1,21 @@
+#pragma once
+// Turning file names into the names of generated code.
+
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+/// `text` made a C identifier: every character other than an ASCII letter,
+/// digit or '_' becomes '_', and a leading digit (or an empty text) gets a '_'
+/// in front, so "title-2.png" gives "title_2_png" and "8x8" gives "_8x8".
+std::string makeIdentifier(std::string_view text);
+
+/// ASCII upper case, for macro names.
+std::string upperCase(std::string_view text);
+
+/// The file name of `path` without its directories and its last extension:
+/// "art/title.png" gives "title", ".hidden" stays ".hidden".
+std::string fileStem(std::string_view path);
+
+}  // namespace tarn

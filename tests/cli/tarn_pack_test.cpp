@@ -1,0 +1,311 @@
+// Runs the real `tarn pack` in a temporary directory: options, options files,
+// refusals, the header's macros, and every block decoded back to the input by
+// the project's decoders.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/tarn_cli_support.h"
+
+#ifdef TARN_PATH
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::bytesOf;
+using test::decodeStages;
+using test::headerMacros;
+using test::readFile;
+using test::readText;
+using test::runTarn;
+using test::TempDir;
+
+// Text with long runs and repeats, so every stage has work to do.
+Bytes sampleData(size_t n) {
+  Bytes bytes;
+  for (size_t i = 0; bytes.size() < n; ++i) {
+    const std::string word = i % 7 == 0 ? "aaaaaaaaaaaa" : "tile" + std::to_string(i % 13) + " ";
+    bytes.insert(bytes.end(), word.begin(), word.end());
+  }
+  bytes.resize(n);
+  return bytes;
+}
+
+struct PackCase {
+  const char* name;
+  std::vector<std::string> args;  // before the input, data.dat
+  size_t inputSize;
+  std::string chain;  // the header's DATA_CHAIN, without quotes
+};
+
+class TarnPackChainTest : public testing::TestWithParam<PackCase> {};
+
+// Every chain's block decodes to the input, and the header states the sizes,
+// the outermost type and the chain exactly.
+TEST_P(TarnPackChainTest, BlockDecodesToTheInputAndTheHeaderDescribesIt) {
+  const PackCase& c = GetParam();
+  TempDir dir;
+  const Bytes input = sampleData(c.inputSize);
+  test::writeFile(dir / "data.dat", input);
+  std::vector<std::string> args = {"pack", "-f", "bin"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.push_back("data.dat");
+  const test::RunResult run = runTarn(args, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data.bin", "data.dat", "data.h"}));
+
+  const Bytes stored = readFile(dir / "data.bin");
+  auto macros = headerMacros(readText(dir / "data.h"));
+  EXPECT_EQ(macros["DATA_DATA_SIZE"], std::to_string(stored.size()));
+  EXPECT_EQ(macros["DATA_DATA_DECODED_SIZE"], std::to_string(input.size()));
+  EXPECT_EQ(macros["DATA_DATA_CHAIN"], "\"" + c.chain + "\"");
+  const size_t stages = c.chain.empty() ? 0 : std::count(c.chain.begin(), c.chain.end(), ',') + 1;
+  char format[8];
+  std::snprintf(format, sizeof format, "0x%02x", stages == 0 ? 0 : stored[0]);
+  EXPECT_EQ(macros["DATA_DATA_FORMAT"], format);
+  EXPECT_EQ(decodeStages(stored, stages), input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, TarnPackChainTest,
+    testing::Values(
+        PackCase{"DefaultIsLz77", {}, 3000, "lz77"}, PackCase{"None", {"-z", "none"}, 3000, ""},
+        PackCase{"NoneEmptyFile", {"-z", "none"}, 0, ""},
+        PackCase{"Lz77Greedy", {"-z", "lz77", "--parse", "greedy"}, 3000, "lz77"},
+        PackCase{"Lz77Vram", {"--compress", "lz77-vram"}, 3000, "lz77-vram"},
+        PackCase{"VramTurnsAFirstLz77IntoLz77Vram", {"--vram"}, 3000, "lz77-vram"},
+        PackCase{"VramLeavesALaterLz77", {"--vram", "-z", "rle,lz77"}, 3000, "rle,lz77"},
+        PackCase{"Rle", {"-z", "rle"}, 3000, "rle"},
+        PackCase{"Huff4", {"-z", "huff4"}, 3000, "huff4"},
+        PackCase{"Huff8", {"-z", "huff8"}, 3000, "huff8"},
+        PackCase{"Diff8", {"-z", "diff8"}, 3001, "diff8"},
+        PackCase{"Diff16", {"-z", "diff16"}, 3000, "diff16"},
+        PackCase{"Diff16ThenLz77", {"-z", "diff16,lz77"}, 3000, "diff16,lz77"},
+        PackCase{"Diff16AfterAnOddInputIsWhole", {"-z", "diff8,diff16"}, 3001, "diff8,diff16"},
+        PackCase{"ThreeStages", {"-z", "diff8,rle,huff8"}, 3000, "diff8,rle,huff8"},
+        PackCase{"EmptyFileLz77", {"-z", "lz77"}, 0, "lz77"}),
+    [](const testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
+
+// --parse greedy gives exactly the compatible tool's LZ77 block.
+TEST(TarnPackTest, GreedyParseEqualsTheCompatibleTool) {
+  TempDir dir;
+  test::writeFile(dir / "data.dat", sampleData(5000));
+  ASSERT_EQ(
+      runTarn({"pack", "-f", "bin", "--parse", "greedy", "-o", "modern", "data.dat"}, dir.path())
+          .status,
+      0);
+  ASSERT_EQ(test::runTool(TARNCOMP_PATH, {"-b", "-l", "1", "-O", "old.bin", "data.dat"}, dir.path())
+                .status,
+            0);
+  EXPECT_EQ(readFile(dir / "modern.bin"), readFile(dir / "old.bin"));
+}
+
+TEST(TarnPackTest, AutoKeepsTheSmallestAndSaysSoOnOneLine) {
+  TempDir dir;
+  const Bytes input = sampleData(4001);  // odd: no diff16 candidate
+  test::writeFile(dir / "data.dat", input);
+  const test::RunResult run = runTarn({"pack", "-f", "bin", "-z", "auto", "data.dat"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.find("diff16"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("none 4001"), std::string::npos) << run.err;
+
+  // The choice is no larger than any single candidate given by hand.
+  const Bytes stored = readFile(dir / "data.bin");
+  for (const char* chain : {"lz77", "rle", "huff4", "huff8", "diff8,lz77"}) {
+    ASSERT_EQ(
+        runTarn({"pack", "-f", "bin", "-z", chain, "-o", "one", "data.dat"}, dir.path()).status, 0);
+    EXPECT_LE(stored.size(), readFile(dir / "one.bin").size()) << chain;
+  }
+  const auto macros = headerMacros(readText(dir / "data.h"));
+  const std::string chain = macros.at("DATA_DATA_CHAIN");
+  EXPECT_NE(run.err.find("chose " + chain.substr(1, chain.size() - 2)), std::string::npos)
+      << run.err << " vs " << chain;
+  const size_t stages = test::chainStages(chain);
+  EXPECT_EQ(decodeStages(stored, stages), input);
+}
+
+TEST(TarnPackTest, CAndAssemblyFormsDeclareTheSymbolInTheHeader) {
+  TempDir dir;
+  test::writeFile(dir / "level-1.dat", sampleData(100));
+  ASSERT_EQ(runTarn({"pack", "level-1.dat"}, dir.path()).status, 0);
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(runTarn({"pack", "-f", "asm", "-n", "other", "-o", "out/x", "level-1.dat"}, dir.path())
+                .status,
+            0);
+  const std::string header = readText(dir / "level-1.h");
+  EXPECT_NE(header.find("extern const uint8_t level_1[LEVEL_1_DATA_SIZE];"), std::string::npos)
+      << header;
+  EXPECT_NE(readText(dir / "level-1.c").find("const uint8_t level_1["), std::string::npos);
+  EXPECT_NE(readText(dir / "out/x.s").find(".global other"), std::string::npos);
+  EXPECT_NE(readText(dir / "out/x.h").find("#define OTHER_DATA_SIZE"), std::string::npos);
+}
+
+TEST(TarnPackTest, NoHeaderLeavesTheHeaderOut) {
+  TempDir dir;
+  test::writeFile(dir / "d.dat", sampleData(10));
+  ASSERT_EQ(runTarn({"pack", "--no-header", "d.dat"}, dir.path()).status, 0);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"d.c", "d.dat"}));
+}
+
+// Options files: FILE.tarn beside the input, --config, and the command line
+// over both.
+struct OptionsFileCase {
+  const char* name;
+  std::string ownFile;     // data.dat.tarn; empty: none
+  std::string configFile;  // given with --config common.tarn; empty: none
+  std::vector<std::string> args;
+  std::string chain;  // expected DATA_CHAIN, when the run succeeds
+  std::string err;    // expected standard error, when it fails
+};
+
+class TarnPackOptionsFileTest : public testing::TestWithParam<OptionsFileCase> {};
+
+TEST_P(TarnPackOptionsFileTest, AppliesOrRefusesNamingFileAndLine) {
+  const OptionsFileCase& c = GetParam();
+  TempDir dir;
+  test::writeFile(dir / "data.dat", sampleData(500));
+  if (!c.ownFile.empty()) test::writeText(dir / "data.dat.tarn", c.ownFile);
+  std::vector<std::string> args = {"pack", "-f", "bin"};
+  if (!c.configFile.empty()) {
+    test::writeText(dir / "common.tarn", c.configFile);
+    args.insert(args.end(), {"--config", "common.tarn"});
+  }
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.push_back("data.dat");
+  const test::RunResult run = runTarn(args, dir.path());
+  if (!c.err.empty()) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(fs::exists(dir / "data.bin"));
+    EXPECT_FALSE(fs::exists(dir / "data.h"));
+    return;
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(headerMacros(readText(dir / "data.h"))["DATA_DATA_CHAIN"], "\"" + c.chain + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TarnPackOptionsFileTest,
+    testing::Values(
+        OptionsFileCase{"OwnFileApplies", "compress = rle\n", "", {}, "rle", ""},
+        OptionsFileCase{"CommandLineWins", "compress = rle\n", "", {"-z", "huff4"}, "huff4", ""},
+        OptionsFileCase{
+            "OwnFileOverConfig", "compress = rle\n", "compress = huff8\n", {}, "rle", ""},
+        OptionsFileCase{
+            "ConfigAlone", "", "# shared\ncompress = diff8,lz77\n", {}, "diff8,lz77", ""},
+        OptionsFileCase{"FlagInAFile", "vram = yes\n", "", {}, "lz77-vram", ""},
+        OptionsFileCase{"UnknownOption",
+                        "compress = rle\nbogus = 1\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:2: unknown option 'bogus'\n"},
+        OptionsFileCase{"BadValue",
+                        "\n\ncompress = zip\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: common.tarn:3: bad value 'zip' for compress: 'zip' is not a "
+                        "compression (none, auto, lz77, lz77-vram, rle, huff4, huff8, diff8, "
+                        "diff16, or stages joined by commas)\n"},
+        OptionsFileCase{"BadFlagValue",
+                        "vram = maybe\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: bad value 'maybe' for vram: a flag takes "
+                        "true or false\n"},
+        OptionsFileCase{"ConfigIsNotAnOptionOfAFile",
+                        "config = other.tarn\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: unknown option 'config'\n"},
+        OptionsFileCase{"LineWithoutEquals",
+                        "lz77\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: expected 'option = value'\n"}),
+    [](const testing::TestParamInfo<OptionsFileCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Refusals: status 1, one message naming the file, nothing written.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;  // a part of the message
+};
+
+class TarnPackRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TarnPackRefusalTest, RefusesAndWritesNothing) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  test::writeFile(dir / "odd.dat", sampleData(7));
+  test::writeFile(dir / "data.bin", sampleData(8));
+  const std::vector<std::string> before = dir.entries();
+  const test::RunResult run = runTarn(c.args, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+            1 + (run.err.find("--help") != std::string::npos))
+      << run.err;
+  EXPECT_EQ(dir.entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TarnPackRefusalTest,
+    testing::Values(
+        RefusalCase{"MissingFile", {"pack", "nothere.dat"}, "cannot read nothere.dat"},
+        RefusalCase{"DirectoryInput", {"pack", "."}, "cannot read ."},
+        RefusalCase{"NoFile", {"pack"}, "FILE is required"},
+        RefusalCase{"UnknownOption", {"pack", "--frobnicate", "odd.dat"}, "--frobnicate"},
+        RefusalCase{
+            "BadCompression", {"pack", "-z", "lz78", "odd.dat"}, "'lz78' is not a compression"},
+        RefusalCase{
+            "EmptyStageInChain", {"pack", "-z", "lz77,", "odd.dat"}, "'' is not a compression"},
+        RefusalCase{"BadFormat", {"pack", "-f", "elf", "odd.dat"}, "the format is c, asm or bin"},
+        RefusalCase{"BadParse", {"pack", "--parse", "lazy", "odd.dat"}, "greedy or optimal"},
+        RefusalCase{"Diff16OnOddLength",
+                    {"pack", "-z", "diff16", "odd.dat"},
+                    "odd.dat: diff16 needs an even number of bytes, and there are 7"},
+        RefusalCase{"Diff16FirstInAChain", {"pack", "-z", "diff16,lz77", "odd.dat"}, "diff16"},
+        RefusalCase{"OutputWouldOverwriteTheInput",
+                    {"pack", "-f", "bin", "data.bin"},
+                    "cannot write data.bin: it is the input file"},
+        RefusalCase{"MissingOutputDirectory",
+                    {"pack", "-o", "no/such", "odd.dat"},
+                    "cannot write no/such.c"},
+        RefusalCase{"MissingConfig",
+                    {"pack", "--config", "none.tarn", "odd.dat"},
+                    "cannot read none.tarn"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A header word states at most 2^24 - 1 bytes: any stage refuses a larger
+// input before reading it; -z none takes it.
+TEST(TarnPackTest, InputsOfSixteenMebibytesNeedNoCompression) {
+  TempDir dir;
+  fs::resize_file((test::writeFile(dir / "big.dat", {}), dir / "big.dat"), uintmax_t{1} << 24);
+  const test::RunResult refused = runTarn({"pack", "-z", "rle", "big.dat"}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("big.dat holds 16777216 bytes"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.dat"}));
+  const test::RunResult plain =
+      runTarn({"pack", "-z", "none", "-f", "bin", "-o", "out", "big.dat"}, dir.path());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(fs::file_size(dir / "out.bin"), uintmax_t{1} << 24);
+}
+
+}  // namespace
+}  // namespace tarn
+
+#endif  // TARN_PATH

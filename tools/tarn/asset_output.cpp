@@ -1,0 +1,68 @@
+#include "tools/tarn/asset_output.h"
+
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "output/asset_names.h"
+#include "output/atomic_file.h"
+#include "tools/tarn/command_options.h"
+
+namespace tarn {
+
+namespace fs = std::filesystem;
+
+std::string parseFormat(std::string_view text, AssetFormat& format) {
+  static constexpr std::array<std::pair<std::string_view, AssetFormat>, 3> kFormats{
+      {{"c", AssetFormat::c}, {"asm", AssetFormat::assembly}, {"bin", AssetFormat::binary}}};
+  for (const auto& [name, value] : kFormats) {
+    if (text == name) {
+      format = value;
+      return {};
+    }
+  }
+  return "the format is c, asm or bin";
+}
+
+std::string parseLzParse(std::string_view text, LzParse& parse) {
+  if (text == "greedy") {
+    parse = LzParse::greedy;
+  } else if (text == "optimal") {
+    parse = LzParse::optimal;
+  } else {
+    return "the parse is greedy or optimal";
+  }
+  return {};
+}
+
+std::string outputBase(const OutputSettings& settings, const std::string& inputPath) {
+  if (!settings.base.empty()) return settings.base;
+  return fileStem(inputPath);
+}
+
+std::string assetName(const OutputSettings& settings, const std::string& base) {
+  return makeIdentifier(settings.name.empty() ? fs::path(base).filename().string() : settings.name);
+}
+
+namespace {
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+void writeAsset(std::string_view command, const Asset& asset, const OutputSettings& settings,
+                const std::string& base, const std::string& inputPath) {
+  const std::vector<FileToWrite> files = assetFiles(asset, settings.format, base, settings.header);
+  for (const FileToWrite& file : files) {
+    if (sameFile(file.path, inputPath)) {
+      commandFailed(command, "cannot write " + file.path.string() + ": it is the input file");
+    }
+  }
+  const WriteResult written = writeFilesAtomically(files);
+  if (!written.ok) commandFailed(command, written.error);
+}
+
+}  // namespace tarn

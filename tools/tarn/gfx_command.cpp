@@ -1,0 +1,313 @@
+#include "tools/tarn/gfx_command.h"
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "graphics/conversion.h"
+#include "output/asset_names.h"
+#include "tools/tarn/asset_output.h"
+#include "tools/tarn/command_options.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::string_view kCommand = "gfx";
+constexpr uint64_t kMaxImageFile = uint64_t{1} << 30;
+
+enum Section : size_t { kTiles, kPalette, kBitmap, kMap, kSectionCount };
+
+struct GfxSettings {
+  OutputSettings out;
+  GraphicsOptions graphics;
+  std::optional<Compression> all;                             ///< -z
+  std::array<std::optional<Compression>, kSectionCount> own;  ///< --tiles-compress, ...
+};
+
+template <class Table>
+std::string pick(const Table& table, std::string_view text, auto& target, std::string_view what) {
+  std::string names;
+  for (const auto& [value, name] : table) {
+    if (name == text) {
+      target = value;
+      return {};
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return std::string(what) + " is one of " + names;
+}
+
+std::string applyMode(GfxSettings& s, std::string_view v) {
+  return pick(kGraphicsModeNames, v, s.graphics.mode, "the mode");
+}
+std::string applyBpp(GfxSettings& s, std::string_view v) {
+  uint32_t bpp = 0;
+  if (std::string bad = parseNumber(v, 4, 16, bpp); !bad.empty()) return bad;
+  if (bpp != 4 && bpp != 8 && bpp != 16) return "the depth is 4, 8 or 16";
+  s.graphics.bpp = bpp;
+  return {};
+}
+std::string applyMetatile(GfxSettings& s, std::string_view v) {
+  const size_t x = v.find('x');
+  constexpr const char* kShape = "a sprite shape is WxH in tiles, from 1x1 to 8x8";
+  if (x == std::string_view::npos) return kShape;
+  uint32_t w = 0, h = 0;
+  if (!parseNumber(v.substr(0, x), 1, 8, w).empty() ||
+      !parseNumber(v.substr(x + 1), 1, 8, h).empty()) {
+    return kShape;
+  }
+  s.graphics.metatileWidth = w;
+  s.graphics.metatileHeight = h;
+  return {};
+}
+std::string applyTransparent(GfxSettings& s, std::string_view v) {
+  if (v.starts_with("#"))
+    v.remove_prefix(1);
+  else if (v.starts_with("0x"))
+    v.remove_prefix(2);
+  uint32_t color = 0;
+  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), color, 16);
+  if (v.size() != 6 || error != std::errc() || end != v.data() + v.size()) {
+    return "a colour is RRGGBB in hexadecimal";
+  }
+  s.graphics.transparentColor = color;
+  return {};
+}
+std::string applyTransparentIndex(GfxSettings& s, std::string_view v) {
+  uint32_t index = 0;
+  if (std::string bad = parseNumber(v, 0, 255, index); !bad.empty()) return bad;
+  s.graphics.transparentIndex = index;
+  return {};
+}
+std::string applyPaletteSize(GfxSettings& s, std::string_view v) {
+  return parseNumber(v, 1, 256, s.graphics.paletteSize);
+}
+std::string applyCompress(GfxSettings& s, std::string_view v) {
+  Compression compression;
+  if (std::string bad = parseCompression(v, compression); !bad.empty()) return bad;
+  s.all = compression;
+  return {};
+}
+template <Section section>
+std::string applySectionCompress(GfxSettings& s, std::string_view v) {
+  Compression compression;
+  if (std::string bad = parseCompression(v, compression); !bad.empty()) return bad;
+  s.own[section] = compression;
+  return {};
+}
+std::string applyReduce(GfxSettings& s, std::string_view v) {
+  Reduction reduction{};
+  std::string bad = pick(kReductionNames, v, reduction, "the reduction");
+  if (bad.empty()) s.graphics.reduce = reduction;
+  return bad;
+}
+std::string applyMapLayout(GfxSettings& s, std::string_view v) {
+  return pick(kMapLayoutNames, v, s.graphics.layout, "the layout");
+}
+std::string applyTileBase(GfxSettings& s, std::string_view v) {
+  return parseNumber(v, 0, 1023, s.graphics.tileBase);
+}
+std::string applyBlankTile(GfxSettings& s, std::string_view v) {
+  s.graphics.blankTile = v == "true";
+  return {};
+}
+std::string applyPaletteBanks(GfxSettings& s, std::string_view v) {
+  return parseNumber(v, 1, 16, s.graphics.paletteBanks);
+}
+std::string applyBankBase(GfxSettings& s, std::string_view v) {
+  return parseNumber(v, 0, 15, s.graphics.bankBase);
+}
+std::string applyShared(GfxSettings& s, std::string_view v) {
+  s.graphics.shared = v == "true";
+  return {};
+}
+
+using Row = OptionRow<GfxSettings>;
+constexpr std::array<Row, 24> kOptions{{
+    {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
+     &applyBase<GfxSettings>},
+    {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
+     &applyName<GfxSettings>},
+    {"-f,--format", "format", "c|asm|bin", "BASE.c, BASE.s or BASE.<section>.bin; and BASE.h",
+     &applyFormat<GfxSettings>},
+    {"--no-header", "no-header", "", "leave BASE.h out", &applyNoHeader<GfxSettings>},
+    {"--config", "config", "FILE", "options file (IMAGE.tarn is read too)",
+     &applyNothing<GfxSettings>},
+    {"-m,--mode", "mode", "MODE", "tiles (default), sprite, bitmap or map", &applyMode},
+    {"-b,--bpp", "bpp", "N", "tiles: 4 or 8 (default by colours); bitmap: 8 or 16", &applyBpp},
+    {"--metatile", "metatile", "WxH", "sprite size in tiles (default 1x1)", &applyMetatile},
+    {"--transparent", "transparent", "RRGGBB", "the colour that becomes index 0",
+     &applyTransparent},
+    {"--transparent-index", "transparent-index", "N", "the index swapped with index 0",
+     &applyTransparentIndex},
+    {"--palette-size", "palette-size", "N", "palette entries written (default all of the depth)",
+     &applyPaletteSize},
+    {"-z,--compress", "compress", "KIND",
+     "every section: none (default), lz77, lz77-vram,\n"
+     "rle, huff4, huff8, diff8, diff16, chains such as\n"
+     "diff8,lz77, or auto; data decoded into video\n"
+     "memory needs lz77-vram (no distance-1 references)",
+     &applyCompress},
+    {"--tiles-compress", "tiles-compress", "KIND", "the tiles only", &applySectionCompress<kTiles>},
+    {"--palette-compress", "palette-compress", "KIND", "the palette only",
+     &applySectionCompress<kPalette>},
+    {"--bitmap-compress", "bitmap-compress", "KIND", "the bitmap only",
+     &applySectionCompress<kBitmap>},
+    {"--map-compress", "map-compress", "KIND", "the maps only", &applySectionCompress<kMap>},
+    {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
+     &applyParse<GfxSettings>},
+    {"--reduce", "reduce", "KIND", "map: none, tiles or flips (default)", &applyReduce},
+    {"--map-layout", "map-layout", "LAYOUT", "map: flat, screenblock (default) or affine",
+     &applyMapLayout},
+    {"--tile-base", "tile-base", "N", "map: index of the first tile (default 0)", &applyTileBase},
+    {"--blank-tile", "blank-tile", "", "map: tile 0 is blank, for every empty cell",
+     &applyBlankTile},
+    {"--palette-banks", "palette-banks", "N", "map: up to N banks of 16 colours (default 1)",
+     &applyPaletteBanks},
+    {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
+    {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
+}};
+
+constexpr std::array<std::string_view, 3> kFlags{"no-header", "blank-tile", "shared"};
+
+struct SectionName {
+  std::string_view symbol;  ///< NAME_<symbol>, BASE.<symbol>.bin
+  std::string_view macro;
+};
+constexpr std::array<SectionName, kSectionCount> kSectionNames{
+    {{"tiles", "TILES"}, {"palette", "PALETTE"}, {"bitmap", "BITMAP"}, {"map", "MAP"}}};
+
+Compression sectionCompression(const GfxSettings& s, Section section) {
+  if (s.own[section]) return *s.own[section];
+  if (s.all) return *s.all;
+  return {};
+}
+
+struct GfxCommand {
+  RegisteredOptions options;
+  std::vector<std::string> images;
+
+  void run() const {
+    GfxSettings settings;
+    std::vector<GivenOption> given;
+    if (std::string failure =
+            readOptionFiles(options.value("config"), images.front(), kFlags, given);
+        !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+    const std::vector<GivenOption> commandLine = options.fromCommandLine();
+    given.insert(given.end(), commandLine.begin(), commandLine.end());
+    if (std::string failure = applyOptions<GfxSettings>(kOptions, given, settings);
+        !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+
+    std::vector<Picture> pictures;
+    for (const std::string& image : images) pictures.push_back(readImage(image));
+    const GraphicsResult converted = convertGraphics(pictures, settings.graphics);
+    const std::string& input = images.front();
+    if (!converted.ok) {
+      commandFailed(kCommand,
+                    (images.size() == 1 ? input : "the images") + ": " + converted.reason);
+    }
+    for (const std::string& warning : converted.output.warnings) {
+      commandWarning(kCommand, input + ": " + warning);
+    }
+
+    const std::string base = outputBase(settings.out, input);
+    Asset asset = makeAsset(settings, converted.output, base);
+    writeAsset(kCommand, asset, settings.out, base, input);
+  }
+
+  static Picture readImage(const std::string& path) {
+    std::vector<uint8_t> file;
+    if (std::string failure = readWholeFile(path, kMaxImageFile, file); !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+    PictureResult read = readPicture(file);
+    if (!read.ok) commandFailed(kCommand, path + ": " + read.reason);
+    return std::move(read.picture);
+  }
+
+  AssetSection section(const GfxSettings& settings, Section which, std::vector<uint8_t> bytes,
+                       const std::string& name, const std::string& stem) const {
+    const Compression compression = sectionCompression(settings, which);
+    const SectionName& names = kSectionNames[which];
+    const std::string symbol =
+        stem.empty() ? std::string(names.symbol) : stem + "_" + std::string(names.symbol);
+    Compressed compressed = compress(bytes, compression, settings.out.parse, false);
+    if (!compressed.ok) commandFailed(kCommand, symbol + ": " + compressed.error);
+    if (!compressed.autoReport.empty()) {
+      std::cerr << "tarn gfx: " << images.front() << ": " << symbol << ": auto "
+                << compressed.autoReport << '\n';
+    }
+    return {name + "_" + symbol,
+            upperCase(name) + "_" + upperCase(stem.empty() ? "" : stem + "_") +
+                std::string(names.macro),
+            "." + (stem.empty() ? "" : stem + ".") + std::string(names.symbol) + ".bin",
+            std::move(compressed.bytes),
+            static_cast<uint32_t>(bytes.size()),
+            compressed.format,
+            compressed.chain};
+  }
+
+  Asset makeAsset(const GfxSettings& settings, const GraphicsOutput& out,
+                  const std::string& base) const {
+    Asset asset;
+    asset.name = assetName(settings.out, base);
+    asset.source = std::filesystem::path(images.front()).filename().string();
+    asset.tool = "tarn gfx";
+    const GraphicsMode mode = settings.graphics.mode;
+    if (mode != GraphicsMode::bitmap)
+      asset.sections.push_back(section(settings, kTiles, out.tiles, asset.name, ""));
+    if (!out.palette.empty())
+      asset.sections.push_back(section(settings, kPalette, out.palette, asset.name, ""));
+    if (mode == GraphicsMode::bitmap)
+      asset.sections.push_back(section(settings, kBitmap, out.bitmap, asset.name, ""));
+    asset.counts = {{"WIDTH", out.width},
+                    {"HEIGHT", out.height},
+                    {"BPP", out.bpp},
+                    {"TILE_COUNT", out.tileCount},
+                    {"SPRITE_TILES", out.spriteTiles},
+                    {"PALETTE_COUNT", out.paletteCount}};
+    if (mode != GraphicsMode::map) return asset;
+    asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
+    if (!out.maps.empty()) {
+      asset.counts.push_back({"MAP_WIDTH", out.maps.front().width});
+      asset.counts.push_back({"MAP_HEIGHT", out.maps.front().height});
+    }
+    const bool shared = settings.graphics.shared;
+    std::vector<std::string> stems;
+    for (size_t i = 0; i < out.maps.size(); ++i) {
+      const std::string stem = shared ? makeIdentifier(fileStem(images[i])) : "";
+      for (const std::string& earlier : stems) {
+        if (earlier == stem) {
+          commandFailed(kCommand, images[i] + ": its map would be named " + asset.name + "_" +
+                                      stem + "_map like an earlier image's");
+        }
+      }
+      stems.push_back(stem);
+      asset.sections.push_back(section(settings, kMap, out.maps[i].bytes, asset.name, stem));
+      if (shared) {
+        const std::string upper = upperCase(stem);
+        asset.counts.push_back({upper + "_MAP_WIDTH", out.maps[i].width});
+        asset.counts.push_back({upper + "_MAP_HEIGHT", out.maps[i].height});
+      }
+    }
+    return asset;
+  }
+};
+
+}  // namespace
+
+void addGfxCommand(CLI::App& app) {
+  CLI::App* command = app.add_subcommand("gfx", "images to tiles, sprites, bitmaps or maps");
+  auto state = std::make_shared<GfxCommand>();
+  registerOptions<GfxSettings>(*command, kOptions, state->options);
+  command->add_option("IMAGE", state->images, "PNG or BMP image(s)")->required();
+  command->callback([state] { state->run(); });
+}
+
+}  // namespace tarn

@@ -1,0 +1,114 @@
+#include "tools/tarn/pack_command.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "format/block_format.h"
+#include "output/asset_names.h"
+#include "tools/tarn/asset_output.h"
+#include "tools/tarn/command_options.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::string_view kCommand = "pack";
+// The compatible tools read no file above 1 GiB either.
+constexpr uint64_t kMaxPlainInput = uint64_t{1} << 30;
+
+struct PackSettings {
+  OutputSettings out;
+  Compression compression{false, {{StageKind::lz77, 0, false}}};
+  bool vram = false;
+};
+
+std::string applyCompress(PackSettings& s, std::string_view v) {
+  return parseCompression(v, s.compression);
+}
+std::string applyVram(PackSettings& s, std::string_view v) {
+  s.vram = v == "true";
+  return {};
+}
+
+using Row = OptionRow<PackSettings>;
+constexpr std::array<Row, 8> kOptions{{
+    {"-o,--output", "output", "BASE", "path without extension (default: FILE's name)",
+     &applyBase<PackSettings>},
+    {"-n,--name", "name", "NAME", "symbol name (default: BASE's file name)",
+     &applyName<PackSettings>},
+    {"-f,--format", "format", "c|asm|bin", "BASE.c, BASE.s or BASE.bin; and BASE.h",
+     &applyFormat<PackSettings>},
+    {"--no-header", "no-header", "", "leave BASE.h out", &applyNoHeader<PackSettings>},
+    {"-z,--compress", "compress", "KIND",
+     "none lz77 lz77-vram rle huff4 huff8 diff8 diff16,\n"
+     "chains (diff16,lz77: first runs first), auto;\n"
+     "default lz77",
+     &applyCompress},
+    {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
+     &applyParse<PackSettings>},
+    {"--vram", "vram", "", "decoded into video memory: first lz77 is lz77-vram", &applyVram},
+    {"--config", "config", "FILE", "options file (FILE.tarn is read too)",
+     &applyNothing<PackSettings>},
+}};
+
+constexpr std::array<std::string_view, 2> kFlags{"no-header", "vram"};
+
+struct PackCommand {
+  RegisteredOptions options;
+  std::string input;
+
+  void run() const {
+    PackSettings settings;
+    std::vector<GivenOption> given;
+    if (std::string failure = readOptionFiles(options.value("config"), input, kFlags, given);
+        !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+    const std::vector<GivenOption> commandLine = options.fromCommandLine();
+    given.insert(given.end(), commandLine.begin(), commandLine.end());
+    if (std::string failure = applyOptions<PackSettings>(kOptions, given, settings);
+        !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+
+    const bool plain = !settings.compression.automatic && settings.compression.stages.empty();
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(input, ec);
+    if (!ec && !plain && size > kMaxHeaderSize) {
+      commandFailed(kCommand, input + " holds " + std::to_string(size) +
+                                  " bytes; a block header states at most " +
+                                  std::to_string(kMaxHeaderSize) + " (only -z none takes more)");
+    }
+    std::vector<uint8_t> data;
+    if (std::string failure = readWholeFile(input, kMaxPlainInput, data); !failure.empty()) {
+      commandFailed(kCommand, failure);
+    }
+    Compressed compressed = compress(data, settings.compression, settings.out.parse, settings.vram);
+    if (!compressed.ok) commandFailed(kCommand, input + ": " + compressed.error);
+    if (!compressed.autoReport.empty()) {
+      std::cerr << "tarn pack: " << input << ": auto " << compressed.autoReport << '\n';
+    }
+
+    const std::string base = outputBase(settings.out, input);
+    Asset asset;
+    asset.name = assetName(settings.out, base);
+    asset.source = std::filesystem::path(input).filename().string();
+    asset.tool = "tarn pack";
+    asset.sections.push_back({asset.name, upperCase(asset.name) + "_DATA", ".bin",
+                              std::move(compressed.bytes), static_cast<uint32_t>(data.size()),
+                              compressed.format, compressed.chain});
+    writeAsset(kCommand, asset, settings.out, base, input);
+  }
+};
+
+}  // namespace
+
+void addPackCommand(CLI::App& app) {
+  CLI::App* command = app.add_subcommand("pack", "data file to a compressed array");
+  auto state = std::make_shared<PackCommand>();
+  registerOptions<PackSettings>(*command, kOptions, state->options);
+  command->add_option("FILE", state->input, "the data file")->required();
+  command->callback([state] { state->run(); });
+}
+
+}  // namespace tarn
