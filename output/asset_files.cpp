@@ -4,9 +4,9 @@
 
 namespace tarn {
 
-std::vector<FileToWrite> assetFiles(const Asset& asset, AssetFormat format, const std::string& base,
+std::vector<OutputFile> assetFiles(const Asset& asset, AssetFormat format, const std::string& base,
                                     bool header) {
-  std::vector<FileToWrite> files;
+  std::vector<OutputFile> files;
   switch (format) {
     case AssetFormat::c:
       files.push_back({base + ".c", renderAssetC(asset)});

@@ -37,7 +37,7 @@ bool writeAll(int fd, const std::string& contents) {
 
 /// Writes `file` to a fresh temporary file in its directory; returns its name
 /// in `temporary`, or an error with nothing left behind.
-WriteResult writeTemporary(const FileToWrite& file, mode_t mode, fs::path& temporary) {
+WriteResult writeTemporary(const OutputFile& file, mode_t mode, fs::path& temporary) {
   const fs::path directory = file.path.has_parent_path() ? file.path.parent_path() : fs::path(".");
   std::string pattern = (directory / ("." + file.path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
@@ -55,16 +55,16 @@ WriteResult writeTemporary(const FileToWrite& file, mode_t mode, fs::path& tempo
 
 }  // namespace
 
-WriteResult writeFilesAtomically(std::span<const FileToWrite> files) {
+WriteResult writeFilesAtomically(std::span<const OutputFile> files) {
   // A directory under a target's name would make its rename fail after
   // others have succeeded: refuse it before anything is written.
-  for (const FileToWrite& file : files) {
+  for (const OutputFile& file : files) {
     std::error_code ec;
     if (fs::is_directory(file.path, ec)) return failure(file.path, "is a directory");
   }
   const mode_t mode = 0666 & ~currentUmask();
   std::vector<fs::path> temporaries;
-  for (const FileToWrite& file : files) {
+  for (const OutputFile& file : files) {
     fs::path temporary;
     errno = 0;
     const WriteResult written = writeTemporary(file, mode, temporary);

@@ -11,7 +11,7 @@
 
 namespace tarn {
 
-struct FileToWrite {
+struct OutputFile {
   std::filesystem::path path;  ///< the final name
   std::string contents;        ///< the whole file, written byte for byte
 };
@@ -24,6 +24,6 @@ struct WriteResult {
 /// Writes every file of `files` (distinct paths) as described above. The new
 /// files get the usual permissions (0666 less the umask). The renames are the
 /// only step that can fail after a target changed; each is atomic on its own.
-WriteResult writeFilesAtomically(std::span<const FileToWrite> files);
+WriteResult writeFilesAtomically(std::span<const OutputFile> files);
 
 }  // namespace tarn

@@ -19,7 +19,7 @@ using test::writeText;
 TEST(AtomicFileTest, WritesEveryFileAndLeavesNoTemporary) {
   TempDir dir;
   writeText(dir / "a.c", "old");
-  const std::vector<FileToWrite> files = {{dir / "a.c", "new a"}, {dir / "a.h", "new h"}};
+  const std::vector<OutputFile> files = {{dir / "a.c", "new a"}, {dir / "a.h", "new h"}};
   const WriteResult result = writeFilesAtomically(files);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(readText(dir / "a.c"), "new a");
@@ -31,7 +31,7 @@ TEST(AtomicFileTest, AFailureLeavesEveryTargetAsItWas) {
   TempDir dir;
   writeText(dir / "a.c", "old");
   // The second file's directory does not exist: nothing may change.
-  const std::vector<FileToWrite> files = {{dir / "a.c", "new"}, {dir / "missing" / "a.h", "h"}};
+  const std::vector<OutputFile> files = {{dir / "a.c", "new"}, {dir / "missing" / "a.h", "h"}};
   const WriteResult result = writeFilesAtomically(files);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find((dir / "missing" / "a.h").string()), std::string::npos)
@@ -43,7 +43,7 @@ TEST(AtomicFileTest, AFailureLeavesEveryTargetAsItWas) {
 TEST(AtomicFileTest, ADirectoryUnderATargetNameIsRefusedBeforeAnyWrite) {
   TempDir dir;
   std::filesystem::create_directory(dir / "a.h");
-  const std::vector<FileToWrite> files = {{dir / "a.c", "c"}, {dir / "a.h", "h"}};
+  const std::vector<OutputFile> files = {{dir / "a.c", "c"}, {dir / "a.h", "h"}};
   const WriteResult result = writeFilesAtomically(files);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("a.h"), std::string::npos) << result.error;

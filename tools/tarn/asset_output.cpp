@@ -55,8 +55,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 void writeAsset(std::string_view command, const Asset& asset, const OutputSettings& settings,
                 const std::string& base, const std::string& inputPath) {
-  const std::vector<FileToWrite> files = assetFiles(asset, settings.format, base, settings.header);
-  for (const FileToWrite& file : files) {
+  const std::vector<OutputFile> files = assetFiles(asset, settings.format, base, settings.header);
+  for (const OutputFile& file : files) {
     if (sameFile(file.path, inputPath)) {
       commandFailed(command, "cannot write " + file.path.string() + ": it is the input file");
     }
