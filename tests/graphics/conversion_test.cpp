@@ -1,0 +1,350 @@
+// The whole conversion: option rules, and maps rendered back from their
+// tiles, entries and palette, compared with the source after conversion to
+// 15 bits, pixel by pixel.
+
+#include "graphics/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "graphics/indexed_image.h"
+
+namespace tarn {
+namespace {
+
+// A true-colour picture built from `bases` base tiles placed with random
+// flips. Base tile b takes its colours from group b % groups, `perGroup`
+// colours a group; about one pixel in eight is transparent.
+Picture tiledPicture(uint32_t width, uint32_t height, uint32_t bases, uint32_t groups,
+                     uint32_t perGroup, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::vector<Rgba>> baseTiles(bases, std::vector<Rgba>(64));
+  for (uint32_t b = 0; b < bases; ++b) {
+    const uint32_t group = b % groups;
+    for (Rgba& pixel : baseTiles[b]) {
+      const uint32_t colour = group * perGroup + random() % perGroup;
+      pixel = random() % 8 == 0 ? Rgba{0, 0, 0, 0}
+                                : Rgba{static_cast<uint8_t>(colour * 8 % 256),
+                                       static_cast<uint8_t>(colour / 32 * 8 + 8), 200, 255};
+    }
+  }
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.kind = PictureKind::trueColor;
+  picture.pixels.resize(size_t{width} * height);
+  for (uint32_t ty = 0; ty < (height + 7) / 8; ++ty) {
+    for (uint32_t tx = 0; tx < (width + 7) / 8; ++tx) {
+      const std::vector<Rgba>& base = baseTiles[random() % bases];
+      const uint32_t flip = random() % 4;
+      for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+          const uint32_t px = tx * 8 + x, py = ty * 8 + y;
+          if (px >= width || py >= height) continue;
+          const uint32_t sx = flip & 1 ? 7 - x : x, sy = flip & 2 ? 7 - y : y;
+          picture.pixels[size_t{py} * width + px] = base[sy * 8 + sx];
+        }
+      }
+    }
+  }
+  return picture;
+}
+
+// Storing position -> cell, written from the layout's description.
+uint32_t cellOfPosition(MapLayout layout, uint32_t columns, uint32_t position) {
+  if (layout != MapLayout::screenblock) return position;
+  const uint32_t block = position / 1024, within = position % 1024;
+  const uint32_t blocksAcross = columns / 32;
+  const uint32_t x = block % blocksAcross * 32 + within % 32;
+  const uint32_t y = block / blocksAcross * 32 + within / 32;
+  return y * columns + x;
+}
+
+// Renders map `m` of `out` back to 15-bit colours; -1 marks index 0.
+std::vector<int> renderMap(const GraphicsOutput& out, size_t m, const GraphicsOptions& options) {
+  const MapSection& map = out.maps[m];
+  const bool affine = options.layout == MapLayout::affine;
+  const uint32_t tileBytes = out.bpp * 8;
+  std::vector<int> pixels(size_t{map.width} * 8 * map.height * 8, -2);
+  const uint32_t pitch = map.width * 8;
+  for (uint32_t position = 0; position < map.width * map.height; ++position) {
+    uint32_t entry =
+        affine ? map.bytes[position] : map.bytes[2 * position] | map.bytes[2 * position + 1] << 8;
+    const uint32_t tile = (affine ? entry : entry & 0x3FF) - options.tileBase;
+    const bool h = !affine && (entry & 0x400), v = !affine && (entry & 0x800);
+    const uint32_t bank = affine ? 0 : (entry >> 12) - options.bankBase;
+    EXPECT_LT(tile, out.tileCount);
+    if (tile >= out.tileCount) return pixels;
+    const uint8_t* bytes = out.tiles.data() + size_t{tile} * tileBytes;
+    const uint32_t cell = cellOfPosition(options.layout, map.width, position);
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        const uint32_t sx = h ? 7 - x : x, sy = v ? 7 - y : y;
+        const uint32_t i = sy * 8 + sx;
+        const uint32_t index = out.bpp == 8 ? bytes[i] : (bytes[i / 2] >> (i % 2 * 4)) & 0xF;
+        const uint32_t entryIndex = (out.paletteBanks > 1 ? bank * 16 : 0) + index;
+        const int colour =
+            index == 0 ? -1 : out.palette[2 * entryIndex] | out.palette[2 * entryIndex + 1] << 8;
+        pixels[size_t{cell / map.width * 8 + y} * pitch + cell % map.width * 8 + x] = colour;
+      }
+    }
+  }
+  return pixels;
+}
+
+void expectRendersBack(const Picture& picture, const GraphicsOutput& out, size_t m,
+                       const GraphicsOptions& options, const std::string& what) {
+  const std::vector<int> pixels = renderMap(out, m, options);
+  const uint32_t pitch = out.maps[m].width * 8;
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      const Rgba source = picture.pixels[size_t{y} * picture.width + x];
+      const int expected = source.alpha == 0 ? -1 : color15(source);
+      ASSERT_EQ(pixels[size_t{y} * pitch + x], expected) << what << " pixel " << x << "," << y;
+    }
+  }
+}
+
+struct MapCase {
+  const char* name;
+  MapLayout layout;
+  std::optional<Reduction> reduce;
+  uint32_t banks;
+  uint32_t bpp;
+  bool blankTile;
+  uint32_t tileBase;
+  uint32_t bankBase;
+  uint32_t width, height;
+  uint32_t groups;  // colour groups of 10 colours
+};
+
+TEST(ConvertMap, RendersBackInEveryLayoutReductionAndBankCount) {
+  const MapCase cases[] = {
+      {"flat none 8bpp", MapLayout::flat, Reduction::none, 1, 0, false, 0, 0, 200, 72, 3},
+      {"flat tiles 4bpp", MapLayout::flat, Reduction::tiles, 1, 0, true, 5, 3, 64, 64, 1},
+      {"flat flips banks", MapLayout::flat, std::nullopt, 4, 0, false, 0, 0, 128, 96, 4},
+      {"screenblock flips banks", MapLayout::screenblock, Reduction::flips, 4, 4, true, 16, 12, 512,
+       256, 4},
+      {"screenblock tiles 8bpp", MapLayout::screenblock, Reduction::tiles, 1, 8, false, 0, 0, 256,
+       512, 2},
+      {"screenblock none banks", MapLayout::screenblock, Reduction::none, 2, 0, false, 0, 0, 256,
+       256, 2},
+      {"affine default reduction", MapLayout::affine, std::nullopt, 1, 0, false, 7, 0, 128, 128, 3},
+      {"affine none", MapLayout::affine, Reduction::none, 1, 8, false, 0, 0, 128, 128, 1},
+      {"padded flat", MapLayout::flat, Reduction::flips, 3, 0, false, 0, 0, 61, 19, 3},
+  };
+  for (const MapCase& c : cases) {
+    const uint32_t bases = c.layout == MapLayout::affine && c.reduce == Reduction::none ? 4 : 40;
+    const Picture picture = tiledPicture(c.width, c.height, bases, c.groups, 10, 7);
+    GraphicsOptions options;
+    options.mode = GraphicsMode::map;
+    options.layout = c.layout;
+    options.reduce = c.reduce;
+    options.paletteBanks = c.banks;
+    options.bpp = c.bpp;
+    options.blankTile = c.blankTile;
+    options.tileBase = c.tileBase;
+    options.bankBase = c.bankBase;
+    const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    ASSERT_TRUE(result.ok) << c.name << ": " << result.reason;
+    const GraphicsOutput& out = result.output;
+    ASSERT_EQ(out.maps.size(), 1u);
+    EXPECT_EQ(out.maps[0].width, (c.width + 7) / 8) << c.name;
+    EXPECT_EQ(out.maps[0].height, (c.height + 7) / 8) << c.name;
+    EXPECT_EQ(out.warnings.empty(), c.width % 8 == 0 && c.height % 8 == 0) << c.name;
+    EXPECT_EQ(out.tiles.size(), size_t{out.tileCount} * 8 * out.bpp) << c.name;
+    if (c.banks > 1) {
+      EXPECT_EQ(out.bpp, 4u) << c.name;
+      EXPECT_EQ(out.paletteCount, 16 * c.banks) << c.name;
+    }
+    if (c.layout == MapLayout::affine) {
+      EXPECT_EQ(out.bpp, 8u) << c.name;
+    }
+    if (c.reduce != Reduction::none) {
+      EXPECT_LT(out.tileCount, 200u) << c.name;
+    }
+    expectRendersBack(picture, out, 0, options, c.name);
+  }
+}
+
+TEST(ConvertMap, SharedImagesShareOneTileSetAndPalette) {
+  const std::vector<Picture> pictures{tiledPicture(256, 256, 30, 3, 10, 1),
+                                      tiledPicture(128, 64, 30, 3, 10, 2),
+                                      tiledPicture(256, 256, 30, 3, 10, 1)};
+  GraphicsOptions options;
+  options.mode = GraphicsMode::map;
+  options.layout = MapLayout::flat;
+  options.paletteBanks = 3;
+  options.shared = true;
+  const GraphicsResult result = convertGraphics(pictures, options);
+  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_EQ(result.output.maps.size(), 3u);
+  // The third image repeats the first: no new tiles, the same map.
+  EXPECT_EQ(result.output.maps[2].bytes, result.output.maps[0].bytes);
+  for (size_t m = 0; m < 3; ++m) {
+    expectRendersBack(pictures[m], result.output, m, options, "map " + std::to_string(m));
+  }
+  options.shared = false;
+  const GraphicsResult refused = convertGraphics(pictures, options);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.reason, "several images are converted together only in map mode with --shared");
+}
+
+Picture noisePicture(uint32_t width, uint32_t height, uint32_t colours) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.kind = PictureKind::trueColor;
+  std::mt19937 random(3);
+  for (size_t i = 0; i < size_t{width} * height; ++i) {
+    const uint32_t c = random() % colours;
+    picture.pixels.push_back(
+        Rgba{static_cast<uint8_t>(c * 8), static_cast<uint8_t>(c / 32 * 8), 0, 255});
+  }
+  return picture;
+}
+
+TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
+  const Picture small = tiledPicture(128, 128, 10, 1, 10, 1);
+  const Picture noise = noisePicture(512, 256, 4);
+  const Picture smallNoise = noisePicture(128, 128, 4);
+  struct Case {
+    const char* name;
+    Picture picture;
+    GraphicsOptions options;
+    std::string reason;
+  };
+  auto map = [](MapLayout layout) {
+    GraphicsOptions options;
+    options.mode = GraphicsMode::map;
+    options.layout = layout;
+    return options;
+  };
+  std::vector<Case> cases;
+  GraphicsOptions o = map(MapLayout::affine);
+  o.reduce = Reduction::flips;
+  cases.push_back({"affine flips", small, o,
+                   "affine maps have no flip bits; reduce flips is refused (tiles or none are "
+                   "allowed)"});
+  o = map(MapLayout::affine);
+  o.bpp = 4;
+  cases.push_back({"affine 4 bpp", small, o, "affine maps use 8 bpp tiles; 4 bpp is refused"});
+  cases.push_back({"screenblock 128", small, map(MapLayout::screenblock),
+                   "a screenblock map needs sides of 256 or 512 pixels; this one is 128x128 (the "
+                   "flat layout takes any size)"});
+  o = map(MapLayout::flat);
+  o.paletteBanks = 17;
+  cases.push_back({"17 banks", small, o, "palette banks must number 1 to 16"});
+  o = map(MapLayout::flat);
+  o.paletteBanks = 4;
+  o.bankBase = 13;
+  cases.push_back({"bank base", small, o, "bank base 13 with 4 banks goes past bank 15"});
+  o = map(MapLayout::flat);
+  o.reduce = Reduction::none;
+  cases.push_back({"too many tiles", noise, o,
+                   "the map needs 2048 tiles; with tile base 0 the entries number at most 1024"});
+  o = map(MapLayout::flat);
+  o.reduce = Reduction::none;
+  o.tileBase = 800;
+  cases.push_back({"tile base", smallNoise, o,
+                   "the map needs 256 tiles; with tile base 800 the entries number at most 1024"});
+  o = map(MapLayout::flat);
+  o.reduce = Reduction::none;
+  o.bpp = 8;
+  o.layout = MapLayout::affine;
+  cases.push_back({"affine tile count", tiledPicture(256, 256, 300, 1, 10, 1), o,
+                   "the map needs 1024 tiles; with tile base 0 the entries number at most 256"});
+  GraphicsOptions tiles;
+  tiles.metatileWidth = 2;
+  cases.push_back({"metatile outside sprites", small, tiles, "--metatile is for sprite mode"});
+  tiles = GraphicsOptions{};
+  tiles.paletteBanks = 2;
+  cases.push_back({"banks outside maps", small, tiles,
+                   "--reduce, --tile-base, --blank-tile, --palette-banks, --bank-base and --shared "
+                   "are for map mode"});
+  tiles = GraphicsOptions{};
+  tiles.bpp = 16;
+  cases.push_back({"16 bpp tiles", small, tiles, "16 bpp is not offered; tiles take 4 or 8"});
+  tiles = GraphicsOptions{};
+  tiles.bpp = 4;
+  cases.push_back({"4 bpp with 40 colours", tiledPicture(64, 64, 8, 4, 10, 1), tiles,
+                   "the image has 41 colours (index 0 counted, up to index 40); 16 fit at 4 bpp"});
+  tiles = GraphicsOptions{};
+  tiles.paletteSize = 17;
+  cases.push_back({"palette size", small, tiles, "a palette of 17 entries is asked; 16 fit"});
+  GraphicsOptions bitmap;
+  bitmap.mode = GraphicsMode::bitmap;
+  bitmap.bpp = 4;
+  cases.push_back({"4 bpp bitmap", small, bitmap, "4 bpp is not offered; bitmaps take 8 or 16"});
+  for (const Case& c : cases) {
+    const GraphicsResult result =
+        convertGraphics(std::span<const Picture>(&c.picture, 1), c.options);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_EQ(result.reason, c.reason) << c.name;
+  }
+}
+
+TEST(ConvertMap, BankFailureNamesTheTileByItsPixelPosition) {
+  // Three tiles of 12 colours each, no two fit one bank; the third (at
+  // pixel 16,0) needs a third bank when two are allowed.
+  Picture picture = noisePicture(24, 8, 1);
+  for (uint32_t x = 0; x < 24; ++x) {
+    for (uint32_t y = 0; y < 8; ++y) {
+      const uint32_t colour = x / 8 * 12 + (x + y) % 12;
+      picture.pixels[y * 24 + x] = Rgba{static_cast<uint8_t>(colour % 32 * 8),
+                                        static_cast<uint8_t>(colour / 32 * 8), 0, 255};
+    }
+  }
+  GraphicsOptions options;
+  options.mode = GraphicsMode::map;
+  options.layout = MapLayout::flat;
+  options.paletteBanks = 2;
+  const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.reason,
+            "the tile at pixel 16,0 fits no palette bank: the banks rule needs 3 banks, 2 are "
+            "allowed");
+}
+
+TEST(ConvertGraphics, TilesSpritesAndBitmapsReportTheirCounts) {
+  const Picture picture = tiledPicture(32, 20, 5, 1, 10, 4);
+  GraphicsOptions sprite;
+  sprite.mode = GraphicsMode::sprite;
+  sprite.metatileWidth = 2;
+  sprite.metatileHeight = 2;
+  GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), sprite);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.output.bpp, 4u);  // 10 colours and index 0
+  EXPECT_EQ(result.output.width, 32u);
+  EXPECT_EQ(result.output.height, 32u);  // padded to whole 16-pixel sprites
+  EXPECT_EQ(result.output.tileCount, 16u);
+  EXPECT_EQ(result.output.spriteTiles, 4u);
+  EXPECT_EQ(result.output.paletteCount, 16u);
+  EXPECT_EQ(result.output.tiles.size(), 16u * 32);
+  ASSERT_EQ(result.output.warnings.size(), 1u);
+
+  GraphicsOptions bitmap;
+  bitmap.mode = GraphicsMode::bitmap;
+  result = convertGraphics(std::span<const Picture>(&picture, 1), bitmap);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.output.bpp, 16u);
+  EXPECT_EQ(result.output.bitmap.size(), 32u * 20 * 2);
+  EXPECT_TRUE(result.output.palette.empty());
+  bitmap.bpp = 8;
+  bitmap.paletteSize = 12;
+  result = convertGraphics(std::span<const Picture>(&picture, 1), bitmap);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.output.bitmap.size(), 32u * 20);
+  EXPECT_EQ(result.output.palette.size(), 24u);
+  EXPECT_TRUE(result.output.warnings.empty());
+  bitmap.paletteSize = 5;
+  result = convertGraphics(std::span<const Picture>(&picture, 1), bitmap);
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.output.warnings.size(), 1u);
+  EXPECT_EQ(result.output.warnings[0],
+            "the palette is cut to 5 entries while pixels use indices up to 10");
+}
+
+}  // namespace
+}  // namespace tarn
