@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -51,6 +52,18 @@ void readMetatile(const std::string& text, RenderSettings& render) {
   render.metatileHeight = h;
 }
 
+// A check of a number from 0 to `high` that adds nothing to the help line.
+std::function<std::string(const std::string&)> upTo(int high) {
+  return [high](const std::string& text) {
+    int value = -1;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c", &value, &extra) != 1 || value < 0 || value > high) {
+      return "a number from 0 to " + std::to_string(high) + ", not " + text;
+    }
+    return std::string();
+  };
+}
+
 void run(const UnpackOptions& options) {
   UnpackRequest request;
   request.header = options.header;
@@ -84,25 +97,30 @@ void run(const UnpackOptions& options) {
 
 void addUnpackCommand(CLI::App& app) {
   auto options = std::make_shared<UnpackOptions>();
-  CLI::App* unpack = app.add_subcommand(
-      "unpack",
-      "Decode and check what tarn gfx or tarn pack wrote (BASE.h with BASE.c, BASE.s or "
-      "BASE.*.bin); preview a picture as PNG");
-  unpack->add_option("header", options->header, "BASE.h, the header beside the output")->required();
-  unpack->add_option("-o,--output", options->output,
-                     "preview PNG (default BASE.preview.png), or the decoded data of a pack");
-  unpack->add_flag("-v,--verify", options->verify,
-                   "check every block strictly and write nothing (status 0 or 1)");
+  CLI::App* unpack =
+      app.add_subcommand("unpack", "Decode and check tarn's output; preview pictures as PNG");
+  unpack->add_option("header", options->header, "BASE.h, beside BASE.c, BASE.s or BASE.*.bin")
+      ->type_name("BASE.h")
+      ->required();
+  unpack
+      ->add_option("-o,--output", options->output,
+                   "preview (default BASE.preview.png); pack: decoded data")
+      ->type_name("FILE");
+  unpack->add_flag("-v,--verify", options->verify, "check every block strictly; write nothing");
   unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
-  unpack->add_option("--metatile", options->metatile, "sprite shape WxH in tiles");
-  unpack->add_option("--map-layout", options->layout, "when the map's size leaves it open")
+  unpack->add_option("--metatile", options->metatile, "sprite shape in tiles, e.g. 2x2")
+      ->type_name("WxH");
+  unpack->add_option("--map-layout", options->layout, "flat, screenblock or affine")
+      ->type_name("LAYOUT")
       ->check([](const std::string& text) {
         return parseMapLayout(text) ? std::string() : "flat, screenblock or affine, not " + text;
       });
-  unpack->add_option("--tile-base", options->tileBase, "first tile's number in the map entries")
-      ->check(CLI::Range(0, 1023));
-  unpack->add_option("--bank-base", options->bankBase, "first bank's number in the map entries")
-      ->check(CLI::Range(0, 15));
+  unpack->add_option("--tile-base", options->tileBase, "first tile's number in map entries")
+      ->type_name("N")
+      ->check(upTo(1023));
+  unpack->add_option("--bank-base", options->bankBase, "first bank's number in map entries")
+      ->type_name("N")
+      ->check(upTo(15));
   unpack->callback([options] { run(*options); });
 }
 

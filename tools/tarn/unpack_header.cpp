@@ -1,5 +1,6 @@
 #include "tools/tarn/unpack_header.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -130,10 +131,14 @@ AssetHeaderResult parseAssetHeader(std::string_view text) {
   const std::map<std::string, Macro> macros = readMacros(text, header.declaresSymbols);
 
   // Every NAME_..._CHAIN names a section; its other three macros must exist.
-  std::vector<std::string> prefixes;
+  // In the order the header lists them, which is the order of the arrays.
+  std::vector<std::pair<unsigned, std::string>> chains;
   for (const auto& [name, macro] : macros) {
-    if (endsWith(name, "_CHAIN")) prefixes.push_back(name.substr(0, name.size() - 6));
+    if (endsWith(name, "_CHAIN")) chains.emplace_back(macro.line, name.substr(0, name.size() - 6));
   }
+  std::sort(chains.begin(), chains.end());
+  std::vector<std::string> prefixes;
+  for (auto& [line, prefix] : chains) prefixes.push_back(std::move(prefix));
   if (prefixes.empty()) {
     fail(result, "no section macros (NAME_S_SIZE, ..._CHAIN): not a header of tarn gfx or pack");
     return result;

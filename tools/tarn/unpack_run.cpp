@@ -106,7 +106,13 @@ UnpackResult runUnpack(const UnpackRequest& request) {
   for (const PreviewImage& image : previews.images) {
     PngResult png = encodePng(image.width, image.height, image.rgba);
     if (!png.ok) return failure("can't make the preview: " + png.error);
-    const fs::path path = previewPath(request, base, image.name);
+    // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
+    std::string stem = image.name;
+    if (const auto spelled = stored.spelling.find(stem + "_MAP");
+        spelled != stored.spelling.end()) {
+      stem = spelled->second.substr(0, stem.size());
+    }
+    const fs::path path = previewPath(request, base, stem);
     result.report += path.string() + ": " + std::to_string(image.width) + "x" +
                      std::to_string(image.height) + " pixels\n";
     result.files.push_back({path, std::move(png.file)});

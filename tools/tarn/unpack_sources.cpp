@@ -341,6 +341,13 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
       }
       result.bytes[section.key] = std::move(*found->second);
     }
+    for (const auto& [name, bytes] : symbols.symbols) {
+      for (const HeaderSection& section : header.sections) {
+        if (upper(name) == section.macroPrefix) {
+          result.spelling[section.key] = name.substr(name.size() - section.key.size());
+        }
+      }
+    }
     result.form = form;
     result.source = path;
     return true;
@@ -362,6 +369,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
       std::string part = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - 4);
       for (char& c : part) c = c == '.' ? '_' : c;
       files[upper(part)] = entry.path();
+      result.spelling[upper(part)] = part;
     }
     for (const HeaderSection& section : header.sections) {
       const auto found = files.find(section.key);

@@ -44,6 +44,9 @@ struct SectionBytesResult {
   SourceForm form = SourceForm::c;
   std::filesystem::path source;                       ///< the file read (first one for binary)
   std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key
+  /// The section's part of its symbol or file name as spelled there, by
+  /// section key: "Level1_map" for LEVEL1_MAP (names of previews keep it).
+  std::map<std::string, std::string> spelling;
 };
 
 /// The stored bytes of every section of `header`, for the header file
