@@ -1,0 +1,184 @@
+// Optimal LZ77 parse: the shortest path through the input under the block's
+// real costs.
+//
+// Costs. Each token has one flag bit; a literal adds its byte, a
+// back-reference two bytes, so a literal costs 9 bits and a back-reference 17,
+// whatever its length (3 to 18) and displacement. A block of B bits of tokens
+// takes ceil(B / 8) bytes behind its header word (the flag bytes are B mod 8
+// bits short only in the last group), so the parse with the fewest bits gives
+// the shortest block.
+//
+// Which tokens are possible at p. If the longest match at p has L bytes at
+// displacement d, every length from 3 to L is available at d too (a prefix of
+// a copy is a copy), and no token at p covers more than L bytes. As every
+// back-reference costs the same, the displacement never matters for the
+// cost, so the longest match at every position is all the parse needs: the
+// set of tokens at p is {literal} and {back-reference of length l : 3 <= l <= L}.
+//
+// Passes.
+//  1. Matches: the longest match at every position, from Lz77Matcher's
+//     search, stored packed in one word per position. When the match at p
+//     reaches 18 bytes and its copy goes on further (a long repeat), every
+//     following position whose copy at the same displacement still has 18
+//     bytes gets that match without a search: 18 is the cap, so nothing is
+//     longer. On long repeats and runs this skips most searches.
+//  2. Costs, from the end back: cost(n) = 0, cost(p) = the least of
+//     9 + cost(p + 1) and 17 + cost(p + l) for 3 <= l <= L(p), the second
+//     from a monotone queue over the window of targets (see chooseTokens), so
+//     each position costs a constant amount. Ties: the longest
+//     back-reference, and a back-reference before a literal; so fewer tokens
+//     on equal size, and a result that depends on the input alone. The choice
+//     replaces the match in its word.
+//  3. Tokens, from the start, following the choices, written in groups of
+//     eight behind a flag byte exactly as the greedy encoder writes them.
+//
+// The greedy parse is one of the paths, so the result is never longer.
+
+#include "encode/lz77_optimal.h"
+
+#include <array>
+#include <vector>
+
+#include "encode/lz77.h"
+#include "encode/lz77_match_walk.h"
+#include "format/block_format.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr uint32_t kLiteralBits = 9;
+constexpr uint32_t kReferenceBits = 17;
+
+/// A match packed into one word: length in bits 12-16, displacement - 1 in
+/// bits 0-11; 0 is a literal (no length).
+inline uint32_t pack(uint32_t length, uint32_t distance) {
+  return length == 0 ? 0 : length << 12 | (distance - 1);
+}
+inline uint32_t packedLength(uint32_t word) {
+  return word >> 12;
+}
+inline uint32_t packedDistance(uint32_t word) {
+  return (word & 0xFFF) + 1;
+}
+
+/// Pass 1: the longest match at every position.
+template <typename Search>
+void findMatches(const uint8_t* src, uint32_t n, Search search, std::vector<uint32_t>& matches) {
+  uint32_t p = 0;
+  while (p < n) {
+    const Lz77Match match = search(p);
+    matches[p] = pack(match.length, match.distance);
+    ++p;
+    if (match.length != kLz77MaxMatch) continue;
+    // The copy at the same displacement keeps 18 bytes for as long as the
+    // byte after its end still repeats.
+    const uint8_t* from = src - match.distance;
+    while (p + kLz77MaxMatch <= n && src[p + kLz77MaxMatch - 1] == from[p + kLz77MaxMatch - 1]) {
+      matches[p++] = pack(kLz77MaxMatch, match.distance);
+    }
+  }
+}
+
+/// Pass 2: the cheapest choice at every position, written over its match.
+///
+/// The targets of the back-references at p are the window [p + 3, p + L(p)].
+/// Its right end never moves right as p goes down: a copy of L bytes at p - 1
+/// gives one of L - 1 bytes at p at the same displacement, so
+/// L(p - 1) <= L(p) + 1 (and the caps 18 and n - p keep that). Its left end
+/// moves down by one per position. So the cheapest target is kept in a
+/// monotone queue: positions enter at the front as p + 3, leave at the back
+/// once beyond the right end, and a position whose cost is higher than a new
+/// one's is dropped, since the new one stays in the window longer. From front
+/// to back costs never rise, so the back is the cheapest, and on equal cost
+/// the farthest, that is the longest back-reference.
+void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
+  constexpr uint32_t kRingSize = 32;  // costs of more than 18 positions ahead
+  std::array<uint32_t, kRingSize> cost{};
+  // The queue: positions in a ring, `front` the nearest, front + size - 1 the
+  // back. It never holds more than 16 positions (p + 3 to p + 18).
+  std::array<uint32_t, kRingSize> queue{};
+  uint32_t front = 0;
+  uint32_t size = 0;
+  for (uint32_t p = n; p-- > 0;) {
+    const uint32_t target = p + kLz77MinMatch;
+    if (target <= n) {
+      const uint32_t c = cost[target % kRingSize];
+      while (size > 0 && cost[queue[front % kRingSize] % kRingSize] > c) {
+        ++front;
+        --size;
+      }
+      --front;
+      ++size;
+      queue[front % kRingSize] = target;
+    }
+    const uint32_t word = matches[p];
+    const uint32_t longest = packedLength(word);
+    uint32_t best = kLiteralBits + cost[(p + 1) % kRingSize];
+    uint32_t chosen = 0;
+    if (longest != 0) {
+      while (queue[(front + size - 1) % kRingSize] > p + longest) --size;
+      const uint32_t to = queue[(front + size - 1) % kRingSize];
+      const uint32_t c = kReferenceBits + cost[to % kRingSize];
+      if (c <= best) {
+        best = c;
+        chosen = to - p;
+      }
+    }
+    cost[p % kRingSize] = best;
+    matches[p] = chosen == 0 ? 0 : pack(chosen, packedDistance(word));
+  }
+}
+
+/// Pass 3: the tokens along the choices. Returns the block length.
+size_t writeChosenTokens(const uint8_t* src, uint32_t n, const std::vector<uint32_t>& choices,
+                         uint8_t* dst) {
+  size_t length = 4;
+  uint32_t p = 0;
+  while (p < n) {
+    const size_t flagAt = length++;
+    uint8_t flags = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+      flags = static_cast<uint8_t>(flags << 1);
+      if (p >= n) continue;
+      const uint32_t word = choices[p];
+      if (word != 0) {
+        flags |= 1;
+        const uint32_t tokenLength = packedLength(word);
+        const uint32_t field = packedDistance(word) - 1;
+        dst[length++] = static_cast<uint8_t>((tokenLength - kLz77MinMatch) << 4 | field >> 8);
+        dst[length++] = static_cast<uint8_t>(field & 0xFF);
+        p += tokenLength;
+      } else {
+        dst[length++] = src[p];
+        p += 1;
+      }
+    }
+    dst[flagAt] = flags;
+  }
+  return padToWord(dst, length);
+}
+
+}  // namespace
+
+size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out,
+                         Lz77Matcher& matcher) {
+  const uint32_t n = static_cast<uint32_t>(in.size());
+  putHeaderWord(out.data(), n, kTypeLz77);
+  std::vector<uint32_t> matches(n);
+  matcher.start(in, minDistance);
+  lz77_detail::withSearch(matcher.state(), [&](auto search) {
+    findMatches(in.data(), n, search, matches);
+    return 0;
+  });
+  chooseTokens(n, matches);
+  return writeChosenTokens(in.data(), n, matches, out.data());
+}
+
+size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance,
+                         std::span<uint8_t> out) {
+  Lz77Matcher matcher;
+  return encodeLz77Optimal(in, minDistance, out, matcher);
+}
+
+}  // namespace tarn

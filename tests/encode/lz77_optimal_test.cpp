@@ -1,0 +1,228 @@
+#include "encode/lz77_optimal.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decode/lz77_decoder.h"
+#include "encode/lz77.h"
+#include "encode/lz77_matcher.h"
+#include "format/block_format.h"
+#include "support/lz77_optimal_reference.h"
+
+namespace tarn {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kGuard = 0xCC;
+constexpr size_t kGuardBytes = 32;
+
+// Encodes into exactly lz77Bound(n) bytes followed by guard bytes that must
+// survive; returns the block cut to its length.
+Bytes encodeOptimal(const Bytes& in, uint32_t minDistance, Lz77Matcher& matcher) {
+  const size_t bound = lz77Bound(in.size());
+  Bytes out(bound + kGuardBytes, kGuard);
+  const size_t length =
+      encodeLz77Optimal(in, minDistance, std::span<uint8_t>(out.data(), bound), matcher);
+  EXPECT_LE(length, bound);
+  EXPECT_EQ(length % 4, 0u);
+  for (size_t i = bound; i < out.size(); ++i) {
+    if (out[i] != kGuard) {
+      ADD_FAILURE() << "encoder wrote past lz77Bound at offset " << i;
+      break;
+    }
+  }
+  out.resize(std::min(length, bound));
+  return out;
+}
+
+size_t greedyLength(const Bytes& in, uint32_t minDistance) {
+  Bytes out(lz77Bound(in.size()));
+  return encodeLz77(in, minDistance, out);
+}
+
+// The smallest displacement of any back-reference in the block (0: none).
+uint32_t nearestReference(const Bytes& block) {
+  uint32_t nearest = 0;
+  const size_t size = headerSize(block.data());
+  size_t produced = 0;
+  size_t at = 4;
+  while (produced < size && at < block.size()) {
+    const uint8_t flags = block[at++];
+    for (int bit = 7; bit >= 0 && produced < size; --bit) {
+      if ((flags >> bit & 1) == 0) {
+        ++at;
+        ++produced;
+        continue;
+      }
+      const uint32_t distance = ((block[at] & 0x0Fu) << 8 | block[at + 1]) + 1u;
+      produced += (block[at] >> 4) + 3u;
+      at += 2;
+      nearest = nearest == 0 ? distance : std::min(nearest, distance);
+    }
+  }
+  return nearest;
+}
+
+// Inputs of one kind, by a seed.
+using Maker = Bytes (*)(size_t n, std::mt19937& engine);
+
+Bytes smallAlphabet(size_t n, std::mt19937& engine) {
+  const uint32_t symbols = 2 + engine() % 3;
+  Bytes in(n);
+  for (uint8_t& b : in) b = static_cast<uint8_t>(engine() % symbols);
+  return in;
+}
+
+Bytes copiesWithNoise(size_t n, std::mt19937& engine) {
+  Bytes in;
+  while (in.size() < n) {
+    if (in.size() > 8 && engine() % 4 != 0) {
+      const size_t from = in.size() - 1 - engine() % std::min<size_t>(in.size(), 300);
+      const size_t length = 2 + engine() % 24;
+      for (size_t i = 0; i < length && in.size() < n; ++i) in.push_back(in[from + i]);
+    } else {
+      in.push_back(static_cast<uint8_t>('a' + engine() % 6));
+    }
+  }
+  return in;
+}
+
+Bytes runsAndLiterals(size_t n, std::mt19937& engine) {
+  Bytes in;
+  while (in.size() < n) {
+    const uint8_t value = static_cast<uint8_t>(engine() % 3);
+    const size_t length = engine() % 2 == 0 ? 1 + engine() % 3 : 10 + engine() % 60;
+    for (size_t i = 0; i < length && in.size() < n; ++i) in.push_back(value);
+  }
+  return in;
+}
+
+struct Kind {
+  const char* name;
+  Maker make;
+};
+
+constexpr Kind kKinds[] = {
+    {"small alphabet", smallAlphabet},
+    {"copies with noise", copiesWithNoise},
+    {"runs and literals", runsAndLiterals},
+};
+
+// --- Exactly optimal against the exhaustive search -----------------------------
+
+TEST(Lz77Optimal, SizeIsTheExhaustiveOptimumAndDecodes) {
+  Lz77Matcher matcher;
+  for (const Kind& kind : kKinds) {
+    std::mt19937 engine(7);
+    for (int trial = 0; trial < 150; ++trial) {
+      const size_t n = engine() % 400;
+      const Bytes in = kind.make(n, engine);
+      for (const uint32_t minDistance : {1u, 2u}) {
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) +
+                     ", minDistance = " + std::to_string(minDistance));
+        const Bytes block = encodeOptimal(in, minDistance, matcher);
+        EXPECT_EQ(block.size(), test::lz77BlockLength(test::optimalLz77Bits(in, minDistance)));
+        const DecodeResult decoded = decodeLz77(block);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.data, in);
+      }
+    }
+  }
+}
+
+// Inputs longer than the window: the reference still runs on a few thousand bytes.
+TEST(Lz77Optimal, OptimalBeyondTheWindow) {
+  Lz77Matcher matcher;
+  std::mt19937 engine(11);
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const Bytes in = kind.make(6000, engine);
+    const Bytes block = encodeOptimal(in, 1, matcher);
+    EXPECT_EQ(block.size(), test::lz77BlockLength(test::optimalLz77Bits(in, 1)));
+    const DecodeResult decoded = decodeLz77(block);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.data, in);
+  }
+}
+
+// --- Against the greedy parse ---------------------------------------------------
+
+TEST(Lz77Optimal, NeverLongerThanGreedyAndDecodes) {
+  Lz77Matcher matcher;
+  std::mt19937 engine(3);
+  for (const Kind& kind : kKinds) {
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{17}, size_t{70000}}) {
+      const Bytes in = kind.make(n, engine);
+      for (const uint32_t minDistance : {1u, 2u, 3u, 9u, 300u, 4090u, 4096u, 5000u}) {
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) +
+                     ", minDistance = " + std::to_string(minDistance));
+        const Bytes block = encodeOptimal(in, minDistance, matcher);
+        EXPECT_LE(block.size(), greedyLength(in, minDistance));
+        const DecodeResult decoded = decodeLz77(block);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.data, in);
+        const uint32_t nearest = nearestReference(block);
+        if (nearest != 0) {
+          EXPECT_GE(nearest, minDistance);
+        }
+      }
+    }
+  }
+}
+
+// Copies of many lengths overlap: greedy takes each longest copy at once and
+// is left with literals that a shorter copy before them would have avoided.
+TEST(Lz77Optimal, BeatsGreedyWhereALongMatchHidesACheaperPath) {
+  std::mt19937 engine(5);
+  Bytes in = copiesWithNoise(20000, engine);
+  Lz77Matcher matcher;
+  EXPECT_LT(encodeOptimal(in, 1, matcher).size(), greedyLength(in, 1));
+}
+
+// --- The variant that never copies the byte just written ------------------------
+
+TEST(Lz77Optimal, MinimumDistanceTwoNeverCopiesTheLastByte) {
+  // A long run: with distance 1 forbidden the copies come from 2 back.
+  const Bytes in(1000, 0x41);
+  Lz77Matcher matcher;
+  const Bytes plain = encodeOptimal(in, 1, matcher);
+  const Bytes vram = encodeOptimal(in, 2, matcher);
+  EXPECT_EQ(nearestReference(plain), 1u);
+  EXPECT_EQ(nearestReference(vram), 2u);
+  EXPECT_EQ(decodeLz77(vram).data, in);
+  EXPECT_EQ(vram.size(), test::lz77BlockLength(test::optimalLz77Bits(in, 2)));
+}
+
+// --- Determinism and reuse ------------------------------------------------------
+
+TEST(Lz77Optimal, SameBytesWithAFreshOrAReusedMatcher) {
+  std::mt19937 engine(9);
+  const Bytes first = copiesWithNoise(30000, engine);
+  const Bytes second = runsAndLiterals(30000, engine);
+  Lz77Matcher reused;
+  encodeOptimal(first, 1, reused);
+  const Bytes again = encodeOptimal(second, 1, reused);
+  Lz77Matcher fresh;
+  EXPECT_EQ(again, encodeOptimal(second, 1, fresh));
+  Bytes own(lz77Bound(second.size()));
+  own.resize(encodeLz77Optimal(second, 1, own));
+  EXPECT_EQ(again, own);
+}
+
+// Equal costs: 22 bytes "a" take a literal and two copies (43 bits) in many
+// ways, 18 + 3, 10 + 11, 3 + 18 and more; the longest back-reference first
+// wins the tie, so the copies are 18 and then 3, both at distance 1.
+TEST(Lz77Optimal, TieGoesToTheLongestReference) {
+  const Bytes in(22, 0x61);
+  Lz77Matcher matcher;
+  const Bytes block = encodeOptimal(in, 1, matcher);
+  const Bytes expected = {0x10, 0x16, 0x00, 0x00, 0x60, 0x61, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(block, expected);
+}
+
+}  // namespace
+}  // namespace tarn
