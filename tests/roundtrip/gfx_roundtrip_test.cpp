@@ -180,6 +180,7 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
       bmp.height = static_cast<int32_t>(model.height);
       bmp.bitsPerPixel = static_cast<uint16_t>(depth);
       for (const Rgb& c : model.colors) bmp.palette.push_back({c[2], c[1], c[0]});
+      bmp.colorsUsed = static_cast<uint32_t>(bmp.palette.size());
       for (uint32_t y = 0; y < model.height; ++y) bmp.rows.push_back(packRow(model, y, depth));
       return test::makeBmp(bmp);
     }
