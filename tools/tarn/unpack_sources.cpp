@@ -334,7 +334,9 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
     std::map<std::string, std::vector<uint8_t>*> byUpper;
     for (auto& [name, bytes] : symbols.symbols) byUpper[upper(name)] = &bytes;
     for (const HeaderSection& section : header.sections) {
-      const auto found = byUpper.find(section.macroPrefix);
+      // A pack's one array is named NAME itself, without _data.
+      auto found = byUpper.find(section.macroPrefix);
+      if (found == byUpper.end() && section.key == "DATA") found = byUpper.find(header.prefix);
       if (found == byUpper.end()) {
         result.error = path.string() + ": no array for " + section.macroPrefix;
         return false;
@@ -343,7 +345,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
     }
     for (const auto& [name, bytes] : symbols.symbols) {
       for (const HeaderSection& section : header.sections) {
-        if (upper(name) == section.macroPrefix) {
+        if (upper(name) == section.macroPrefix && name.size() > section.key.size()) {
           result.spelling[section.key] = name.substr(name.size() - section.key.size());
         }
       }
@@ -402,7 +404,11 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
     if (!haveC && !haveAsm) return result;
     result.error.clear();
   }
-  result.ok = haveC ? fromText(SourceForm::c, cPath) : fromText(SourceForm::assembly, asmPath);
+  // Both forms beside one header: the one written last goes with it.
+  bool useC = haveC;
+  if (haveC && haveAsm)
+    useC = fs::last_write_time(cPath, ignored) >= fs::last_write_time(asmPath, ignored);
+  result.ok = useC ? fromText(SourceForm::c, cPath) : fromText(SourceForm::assembly, asmPath);
   return result;
 }
 

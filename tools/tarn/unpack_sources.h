@@ -50,11 +50,12 @@ struct SectionBytesResult {
 };
 
 /// The stored bytes of every section of `header`, for the header file
-/// `headerPath`: from BASE.c, else BASE.s, else BASE.<section>.bin (a pack's
+/// `headerPath`: from BASE.c or BASE.s (the newer when both exist), else
+/// BASE.<section>.bin (a pack's
 /// data: BASE.bin), BASE being the header's path without ".h". A header that
 /// declares no symbols was written for the binary form, whose files are then
 /// tried first. In the text forms a section's symbol is the one whose name in
-/// upper case is the section's macro prefix.
+/// upper case is the section's macro prefix (a pack's data: NAME itself).
 SectionBytesResult readSectionBytes(const AssetHeader& header,
                                     const std::filesystem::path& headerPath);
 
