@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ Bytes bmp8() {
   spec.height = 8;
   spec.bitsPerPixel = 8;
   spec.palette = test::greyPalette(32);
+  spec.colorsUsed = 32;
   for (int y = 0; y < 8; ++y) {
     Bytes row;
     for (int x = 0; x < 16; ++x) row.push_back(static_cast<uint8_t>((x + y * 3) % 20));
@@ -101,6 +103,10 @@ std::vector<uint8_t> librarySection(const GraphicsOutput& out, const std::string
   if (section == "palette") return out.palette;
   if (section == "bitmap") return out.bitmap;
   return out.maps.at(0).bytes;
+}
+
+void PrintTo(const GfxCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class TarnGfxTest : public testing::TestWithParam<GfxCase> {};
@@ -150,10 +156,14 @@ TEST_P(TarnGfxTest, SectionsDecodeToTheConversionAndTheHeaderCountsThem) {
     EXPECT_EQ(macros["ART_MAP_WIDTH"], std::to_string(out.maps.at(0).width));
     EXPECT_EQ(macros["ART_MAP_HEIGHT"], std::to_string(out.maps.at(0).height));
   }
-  // One warning line per warning of the conversion, nothing else.
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
-            static_cast<long>(out.warnings.size()))
-      << run.err;
+  // One warning line per warning of the conversion, and with auto one line
+  // per section saying what it chose; nothing else.
+  size_t warningLines = 0;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": auto chose ") == std::string::npos) ++warningLines;
+  }
+  EXPECT_EQ(warningLines, out.warnings.size()) << run.err;
 }
 
 GraphicsOptions withMode(GraphicsMode mode) {
@@ -309,6 +319,10 @@ struct RefusalCase {
   std::vector<std::string> args;  // the image files below are there
   std::string err;                // how standard error starts: one line
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TarnGfxRefusalTest : public testing::TestWithParam<RefusalCase> {};
 

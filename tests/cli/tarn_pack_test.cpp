@@ -44,6 +44,10 @@ struct PackCase {
   std::string chain;  // the header's DATA_CHAIN, without quotes
 };
 
+void PrintTo(const PackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TarnPackChainTest : public testing::TestWithParam<PackCase> {};
 
 // Every chain's block decodes to the input, and the header states the sizes,
@@ -165,6 +169,10 @@ struct OptionsFileCase {
   std::string err;    // expected standard error, when it fails
 };
 
+void PrintTo(const OptionsFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TarnPackOptionsFileTest : public testing::TestWithParam<OptionsFileCase> {};
 
 TEST_P(TarnPackOptionsFileTest, AppliesOrRefusesNamingFileAndLine) {
@@ -208,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "tarn pack: data.dat.tarn:2: unknown option 'bogus'\n"},
         OptionsFileCase{"BadValue",
-                        "\n\ncompress = zip\n",
                         "",
+                        "\n\ncompress = zip\n",
                         {},
                         "",
                         "tarn pack: common.tarn:3: bad value 'zip' for compress: 'zip' is not a "
@@ -244,6 +252,10 @@ struct RefusalCase {
   std::vector<std::string> args;
   std::string err;  // a part of the message
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TarnPackRefusalTest : public testing::TestWithParam<RefusalCase> {};
 

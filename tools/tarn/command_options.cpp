@@ -57,6 +57,7 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
   if (!config.ok) return path + ":" + std::to_string(config.errorLine) + ": " + config.error;
   for (const ConfigEntry& entry : config.entries) {
     GivenOption option{entry.option, entry.value, path + ":" + std::to_string(entry.line)};
+    if (entry.option == "config") return option.where + ": unknown option 'config'";
     for (const std::string_view flag : flagNames) {
       if (entry.option != flag) continue;
       bool on = false;

@@ -72,7 +72,8 @@ void registerOptions(CLI::App& command, std::span<const OptionRow<Settings>> row
 /// Reads the options files (`configPath` when not empty, then `inputPath`
 /// plus ".tarn" when it exists) into GivenOptions, flags normalised to
 /// "true"/"false". Returns "" or the failure, naming the file (and line).
-/// `flagNames` lists the options that are flags; "config" is refused in a file.
+/// `flagNames` lists the options that are flags. A file may not name
+/// "config" (files do not chain).
 std::string readOptionFiles(const std::string& configPath, const std::string& inputPath,
                             std::span<const std::string_view> flagNames,
                             std::vector<GivenOption>& out);
@@ -86,7 +87,7 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
     for (const OptionRow<Settings>& candidate : rows) {
       if (candidate.name == option.name) row = &candidate;
     }
-    if (row == nullptr || option.name == "config") {
+    if (row == nullptr) {
       return option.where + ": unknown option '" + option.name + "'";
     }
     const std::string reason = row->apply(settings, option.value);
