@@ -48,13 +48,14 @@ cmake --build "$build" --target fuzzers -j"$(nproc)" >"$build/build.log" 2>&1 ||
 
 rm -rf "$build/seeds"
 "$build/fuzz/fuzz_make_seeds" "$build/seeds"
+"$build/fuzz/picture_seeds" "$build/seeds/picture"
 
 # Longest input per target: the LZ77 target compares with an exhaustive search
 # (about n * 4096 steps) and needs inputs past its 4096-byte window.
 max_len() {
   case $1 in
     lz77) echo 6000 ;;
-    bmp) echo 20000 ;;
+    bmp | picture) echo 20000 ;;
     *) echo 4096 ;;
   esac
 }
