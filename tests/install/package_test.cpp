@@ -1,8 +1,10 @@
 // Installs the current build into a temporary prefix with cmake --install and
 // uses it as a game's build would: the files in place, the man pages, the
-// CMake package from a cross build's point of view, tarn_add_assets' option
-// handling, and the example game under examples/game built for size, run,
-// and rebuilt after one asset changes.
+// CMake package from a cross build's point of view (a toolchain file that
+// confines packages to its target's root included), tarn_add_assets' option
+// handling, the example game under examples/game built for size, run, and
+// rebuilt after one asset changes, tarn's GRAPHICS and PACK with one header
+// for the target, and the Makefile fragment for builds without CMake.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_writer.h"
 #include "support/test_support.h"
 
 namespace tarn {
@@ -42,6 +45,9 @@ std::string tools() {
   std::string list = "TarnComp TarnUnpack";
 #ifdef BMP2TARN_PATH
   list += " Bmp2Tarn";
+#endif
+#ifdef TARN_PATH
+  list += " tarn";
 #endif
   return list;
 }
@@ -193,6 +199,35 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
     };
     all.insert(all.end(), imageCases.begin(), imageCases.end());
   }
+#ifdef TARN_PATH
+  test::writeFile(source / "pic.png", test::randomBytes(16, 1));
+  test::writeFile(source / "my-pic.png", test::randomBytes(16, 1));
+  test::writeFile(source / "my_pic.png", test::randomBytes(16, 1));
+  const std::vector<Case> modernCases = {
+      // Compatible stage letters become one chain; graphics get lz77-vram.
+      {"GRAPHICS pic.png OPTIONS -l 1", "tarn gfx -z lz77-vram", "pic"},
+      {"GRAPHICS pic.png OPTIONS -rl 1 GRAPHICS_OPTIONS --mode sprite",
+       "tarn gfx -z rle,lz77-vram --mode sprite", "pic"},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -z diff16,lz77 --map-compress=lz77",
+       "tarn gfx -z diff16,lz77-vram --map-compress=lz77-vram", "pic"},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -z lz77 GRAPHICS_VRAM OFF", "tarn gfx -z lz77", "pic"},
+      {"PACK map.bin OPTIONS -l 1 -h 8", "tarn pack -z lz77,huff8", "map"},
+      {"PACK map.bin OPTIONS -l 2 -d 16", "tarn pack -z lz77-vram,diff16", "map"},
+      {"PACK map.bin PACK_OPTIONS -z auto --vram", "tarn pack -z auto --vram", "map"},
+      {"GRAPHICS my-pic.png", "tarn gfx", "my_pic"},
+      {"PACK map.bin OPTIONS -h", "tarn_add_assets: -h without 4 or 8", nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -o x", "tarn_add_assets: -o is not allowed", nullptr},
+      {"PACK map.bin PACK_OPTIONS --format=bin", "tarn_add_assets: --format=bin is not allowed",
+       nullptr},
+      {"GRAPHICS my-pic.png PACK my_pic.png",
+       "tarn_add_assets: two assets of game are named my_pic", nullptr},
+      {"GRAPHICS pic.png DATA map.bin PACK map.bin",
+       "tarn_add_assets: two assets of game are named map", nullptr},
+      {"GRAPHICS pic.png HEADER assets.txt", "tarn_add_assets: HEADER is a file name ending in .h",
+       nullptr},
+  };
+  all.insert(all.end(), modernCases.begin(), modernCases.end());
+#endif
   const fs::path build = dir_ / "opts-build";
   for (const Case& c : all) {
     SCOPED_TRACE(c.call);
@@ -323,6 +358,184 @@ TEST_F(installPrefix, ExampleGameBuildsRunsAndRebuildsOneAsset) {
   }
   EXPECT_EQ(test::runTool((build / "game").string(), {}, dir_.path()).status, 0);
 }
+
+#ifdef TARN_PATH
+
+// A 16x16 picture of two colours with transparent pixels.
+Bytes smallPicture() {
+  std::vector<uint32_t> rgba;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      rgba.push_back((x * y) % 5 == 0 ? 0u : x < 8 ? 0xF08000FFu : 0x2040F0FFu);
+    }
+  }
+  return test::makeRgbaPng(16, 16, rgba);
+}
+
+TEST_F(installPrefix, PutsTarnItsManPageAndMakeFragment) {
+  for (const char* file : {"bin/tarn", "share/man/man1/tarn.1", "share/tarn/tarn.mk"}) {
+    EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+  }
+  const RunResult version =
+      test::runTool((prefix_ / "bin/tarn").string(), {"--version"}, dir_.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("tarn ")) << version.out;
+}
+
+// A toolchain file as cross builds write them: packages only below the
+// target's root. The plain call cannot find the host's Tarn there; the
+// documented calls can.
+TEST_F(installPrefix, FoundFromAToolchainThatConfinesPackages) {
+  const fs::path source = dir_ / "confined";
+  fs::create_directories(source);
+  fs::create_directories(dir_ / "sysroot");
+  test::writeText(dir_ / "toolchain.cmake",
+                  "set(CMAKE_SYSTEM_NAME Generic)\n"
+                  "set(CMAKE_SYSTEM_PROCESSOR arm)\n"
+                  "set(CMAKE_FIND_ROOT_PATH \"" +
+                      (dir_ / "sysroot").string() +
+                      "\")\n"
+                      "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n"
+                      "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)\n"
+                      "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)\n"
+                      "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)\n");
+  struct Call {
+    const char* name;
+    const char* arguments;  // of find_package after Tarn 0.1 REQUIRED
+    std::vector<std::string> definitions;
+    bool found;
+  };
+  const std::vector<Call> calls = {
+      {"plain", "", {"-DCMAKE_PREFIX_PATH=" + prefix_.string()}, false},
+      {"host search", "NO_CMAKE_FIND_ROOT_PATH", {"-DCMAKE_PREFIX_PATH=" + prefix_.string()}, true},
+      {"package folder", "", {"-DTarn_DIR=" + (prefix_ / "share/cmake/Tarn").string()}, true},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    test::writeText(source / "CMakeLists.txt",
+                    std::string("cmake_minimum_required(VERSION 3.20)\n"
+                                "project(confined LANGUAGES NONE)\n"
+                                "find_package(Tarn 0.1 REQUIRED ") +
+                        call.arguments +
+                        ")\n"
+                        "get_target_property(location Tarn::tarn IMPORTED_LOCATION)\n"
+                        "message(STATUS \"tarn: ${location}\")\n");
+    const fs::path build = dir_ / (std::string("confined-") + std::to_string(&call - calls.data()));
+    std::vector<std::string> args = {
+        "-S", source.string(), "-B", build.string(),
+        "-DCMAKE_TOOLCHAIN_FILE=" + (dir_ / "toolchain.cmake").string()};
+    args.insert(args.end(), call.definitions.begin(), call.definitions.end());
+    const RunResult configured = cmake(args, dir_.path());
+    EXPECT_EQ(configured.status == 0, call.found) << configured.out << configured.err;
+    if (call.found) {
+      EXPECT_NE(configured.out.find("-- tarn: " + (prefix_ / "bin/tarn").string() + "\n"),
+                std::string::npos)
+          << configured.out;
+    }
+  }
+}
+
+// GRAPHICS and PACK converted by tarn into one target with one header; the
+// program checks what it gets. A changed options file reconverts its asset
+// alone.
+TEST_F(installPrefix, GraphicsAndPackWithOneHeader) {
+  const fs::path source = dir_ / "modern";
+  fs::create_directories(source / "gfx");
+  test::writeFile(source / "gfx/hero.png", smallPicture());
+  test::writeText(source / "gfx/hero.png.tarn", "mode = sprite\nmetatile = 2x2\n");
+  test::writeFile(source / "gfx/sky-1.png", smallPicture());
+  const Bytes level = test::randomBytes(700, 3);
+  test::writeFile(source / "level.bin", level);
+  test::writeText(source / "CMakeLists.txt",
+                  "cmake_minimum_required(VERSION 3.20)\nproject(modern LANGUAGES C)\n"
+                  "find_package(Tarn REQUIRED)\nadd_executable(game main.c)\n"
+                  "tarn_add_assets(TARGET game GRAPHICS gfx/hero.png gfx/sky-1.png\n"
+                  "  PACK level.bin OPTIONS -l 1 PACK_OPTIONS --parse greedy HEADER assets.h)\n");
+  test::writeText(
+      source / "main.c",
+      "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n#include \"assets.h\"\n"
+      "static int off(const void* p) { return (uintptr_t)p % 4 != 0; }\n"
+      "int main(void) {\n"
+      "  int bad = off(hero_tiles) + off(hero_palette) + off(sky_1_tiles) + off(level);\n"
+      "  printf(\"hero %s %d tiles, %d a sprite\\n\", HERO_TILES_CHAIN, HERO_TILE_COUNT,"
+      " HERO_SPRITE_TILES);\n"
+      "  printf(\"sky %s\\n\", SKY_1_TILES_CHAIN);\n"
+      "  printf(\"level %s %d\\n\", LEVEL_DATA_CHAIN, LEVEL_DATA_DECODED_SIZE);\n"
+      "  return bad;\n}\n");
+  const fs::path build = dir_ / "modern-build";
+  const RunResult configured =
+      cmake({"-S", source.string(), "-B", build.string(), "-G", "Unix Makefiles",
+             "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DCMAKE_PREFIX_PATH=" + prefix_.string()},
+            dir_.path());
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const RunResult built = cmake({"--build", build.string(), "-j", "4"}, dir_.path());
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  const RunResult game = test::runTool((build / "game").string(), {}, dir_.path());
+  EXPECT_EQ(game.status, 0) << "an array off a word boundary\n" << game.out;
+  EXPECT_EQ(game.out, "hero lz77-vram 4 tiles, 4 a sprite\nsky lz77-vram\nlevel lz77 700\n");
+
+  // The converted level decodes to the file.
+  const fs::path generated = build / "tarn_assets/game";
+  const RunResult unpacked = test::runTool(
+      (prefix_ / "bin/tarn").string(),
+      {"unpack", "-o", (dir_ / "level.out").string(), (generated / "level.h").string()},
+      dir_.path());
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  EXPECT_TRUE(test::readFile(dir_ / "level.out") == level);
+
+  test::writeText(source / "gfx/hero.png.tarn", "mode = tiles\n");
+  const RunResult rebuilt = cmake({"--build", build.string(), "-j", "4"}, dir_.path());
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_NE(rebuilt.out.find("Converting gfx/hero.png with tarn gfx"), std::string::npos)
+      << rebuilt.out;
+  const size_t first = rebuilt.out.find("Converting");
+  EXPECT_EQ(rebuilt.out.find("Converting", first + 1), std::string::npos) << rebuilt.out;
+  EXPECT_EQ(test::runTool((build / "game").string(), {}, dir_.path()).out,
+            "hero lz77-vram 4 tiles, 1 a sprite\nsky lz77-vram\nlevel lz77 700\n");
+}
+
+// The same with Make alone, through share/tarn/tarn.mk.
+TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
+  const fs::path make = test::findProgram("make");
+  const fs::path cc = test::findProgram("cc");
+  if (make.empty() || cc.empty()) GTEST_SKIP() << "no make or cc on PATH";
+  const fs::path source = dir_ / "plain";
+  fs::create_directories(source / "gfx");
+  test::writeFile(source / "gfx/hero.png", smallPicture());
+  const Bytes level = test::randomBytes(300, 5);
+  test::writeFile(source / "level.bin", level);
+  test::writeText(source / "Makefile",
+                  "TARN := " + (prefix_ / "bin/tarn").string() +
+                      "\nTARN_GFX_OPTIONS := -z lz77-vram\n"
+                      "include " +
+                      (prefix_ / "share/tarn/tarn.mk").string() +
+                      "\nCFLAGS += -I$(TARN_DIR)/gfx -I$(TARN_DIR)\n"
+                      "game: main.o $(TARN_DIR)/gfx/hero.o $(TARN_DIR)/level.o\n"
+                      "\t$(CC) -o $@ $^\n"
+                      "main.o: main.c $(TARN_DIR)/gfx/hero.h $(TARN_DIR)/level.h\n");
+  test::writeText(source / "main.c",
+                  "#include <stdio.h>\n#include \"hero.h\"\n#include \"level.h\"\n"
+                  "int main(void) {\n"
+                  "  printf(\"%s %d %d\\n\", HERO_TILES_CHAIN, HERO_TILE_COUNT,"
+                  " LEVEL_DATA_DECODED_SIZE);\n"
+                  "  return hero_tiles[0] == 0x10 ? 0 : 1;\n}\n");
+  const RunResult built = test::runTool(make.string(), {"-j4"}, source);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  const RunResult game = test::runTool((source / "game").string(), {}, source);
+  EXPECT_EQ(game.status, 0);
+  EXPECT_EQ(game.out, "lz77-vram 4 300\n");
+
+  // Nothing changed: nothing to do. A new options file reconverts the image.
+  const RunResult again = test::runTool(make.string(), {"-j4"}, source);
+  EXPECT_EQ(again.out.find("tarn gfx"), std::string::npos) << again.out;
+  test::writeText(source / "gfx/hero.png.tarn", "compress = none\n");
+  const RunResult rebuilt = test::runTool(make.string(), {"-j4"}, source);
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_NE(rebuilt.out.find("tarn gfx"), std::string::npos) << rebuilt.out;
+  EXPECT_EQ(rebuilt.out.find("tarn pack"), std::string::npos) << rebuilt.out;
+}
+
+#endif  // TARN_PATH
 
 }  // namespace
 }  // namespace tarn
