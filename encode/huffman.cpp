@@ -40,6 +40,7 @@
 #include <cstring>
 #include <utility>
 
+#include "encode/huffman_bit_writer.h"
 #include "encode/stage_header.h"
 #include "encode/tree_table.h"
 
@@ -49,9 +50,7 @@ namespace {
 
 using NodePool = std::array<HuffmanNode, kHuffmanNodePoolSize>;
 
-// Longest run of bits the writer takes in one step: between steps fewer than
-// 32 bits are pending, so 32 more still fit the 64-bit accumulator.
-constexpr uint32_t kMaxStepBits = 32;
+constexpr uint32_t kMaxStepBits = HuffmanBitWriter::kMaxStepBits;
 
 void prepareNodes(NodePool& nodes, uint32_t n) {
   for (uint32_t i = 0; i < 2 * n - 1; ++i) {
@@ -125,28 +124,9 @@ void assignCodes(NodePool& nodes, uint32_t n) {
   }
 }
 
-// Appends left-aligned codes to `out` from `length` on (a multiple of 4), a
-// word as soon as 32 bits are pending. Each word is stored little-endian, its
-// first bit in bit 31, which is the block's final word order. Between calls
-// fewer than 32 bits are pending, in the top bits of `accumulator`; all lower
-// bits are 0.
-struct BitWriter {
-  uint8_t* out;
-  size_t length;
-  uint64_t accumulator = 0;
-  uint32_t pending = 0;
-
-  // `bits` holds `count` <= kMaxStepBits bits from bit 63 down, the rest 0.
-  void put(uint64_t bits, uint32_t count) {
-    accumulator |= bits >> pending;
-    pending += count;
-    if (pending >= 32) {
-      storeWord(static_cast<uint32_t>(accumulator >> 32));
-      accumulator <<= 32;
-      pending -= 32;
-    }
-  }
-
+// The stream writer with the one step the compatible tree needs beyond it:
+// codes longer than 64 bits, written from the path.
+struct BitWriter : HuffmanBitWriter {
   void putSymbol(const NodePool& nodes, uint8_t symbol) {
     const HuffmanNode& leaf = nodes[symbol];
     if (leaf.depth <= kMaxStepBits) {
@@ -166,18 +146,6 @@ struct BitWriter {
       path[steps++] = nodes[j].branch;
     }
     while (steps > 0) put(uint64_t{path[--steps]} << 63, 1);
-  }
-
-  // The pending bits, completed with zero bits to a word.
-  void flush() {
-    if (pending > 0) storeWord(static_cast<uint32_t>(accumulator >> 32));
-    accumulator = 0;
-    pending = 0;
-  }
-
-  void storeWord(uint32_t word) {
-    for (int i = 0; i < 4; ++i) out[length + i] = static_cast<uint8_t>(word >> (8 * i));
-    length += 4;
   }
 };
 
@@ -229,7 +197,7 @@ HuffmanResult encodeHuffman(std::span<const uint8_t> in, int symbolBits, std::sp
   // Low nibble before high nibble with 4-bit symbols. The stream starts at a
   // multiple of 4, since the table's length is one.
   const std::array<ByteCode, 256> codes = byteCodes(nodes, symbolBits);
-  BitWriter writer{dst, 4 + table.length};
+  BitWriter writer{{dst, 4 + table.length}};
   for (uint8_t byte : in) {
     const ByteCode& code = codes[byte];
     if (code.count != 0) {
