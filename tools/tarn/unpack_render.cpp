@@ -198,12 +198,16 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
     }
   }
   if (mw == 0 || mh == 0) {
-    if (spriteTiles == 1) {
-      mw = mh = 1;
-    } else if (spriteTiles == tileCount) {
-      mw = across;  // the picture is one sprite
-      mh = down;
-    } else {
+    // The shape follows when only one W x H of that many tiles divides the
+    // sheet (always for one tile a sprite, or a sheet of one sprite).
+    unsigned fits = 0;
+    for (uint32_t w = 1; w <= across && spriteTiles > 0; ++w) {
+      if (spriteTiles % w || across % w || down % (spriteTiles / w)) continue;
+      ++fits;
+      mw = w;
+      mh = static_cast<uint32_t>(spriteTiles / w);
+    }
+    if (fits != 1) {
       return fromError(std::to_string(spriteTiles) +
                        " tiles a sprite: give the sprite's shape with --metatile WxH");
     }
