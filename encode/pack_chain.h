@@ -35,17 +35,17 @@ std::optional<PackStage> packStageByName(std::string_view name);
 
 /// What one stage of a chain did.
 struct PackStageInfo {
-  PackStage stage;       ///< as run (lz77 becomes lz77Vram under PackOptions::vram)
-  uint8_t type = 0;      ///< type byte of the block it wrote
-  size_t inputSize = 0;  ///< bytes it encoded (the header word's size field)
-  size_t outputSize = 0; ///< block length, header and padding included
+  PackStage stage;        ///< as run (lz77 becomes lz77Vram under PackOptions::vram)
+  uint8_t type = 0;       ///< type byte of the block it wrote
+  size_t inputSize = 0;   ///< bytes it encoded (the header word's size field)
+  size_t outputSize = 0;  ///< block length, header and padding included
 };
 
 struct PackResult {
   bool ok = false;
-  std::string error;                 ///< when !ok: why, as a sentence without the file name
-  std::vector<uint8_t> bytes;        ///< the final block (the input itself for an empty chain)
-  std::vector<PackStageInfo> stages; ///< in the order they ran
+  std::string error;                  ///< when !ok: why, as a sentence without the file name
+  std::vector<uint8_t> bytes;         ///< the final block (the input itself for an empty chain)
+  std::vector<PackStageInfo> stages;  ///< in the order they ran
 };
 
 /// Runs `chain` over `in`, first stage first: each stage encodes the whole
@@ -67,9 +67,9 @@ struct PackCandidate {
 };
 
 struct AutoPackResult {
-  std::vector<PackStage> chain;          ///< the chain chosen (empty: none)
-  PackResult result;                     ///< its output
-  std::vector<PackCandidate> candidates; ///< every chain tried, in the order tried
+  std::vector<PackStage> chain;           ///< the chain chosen (empty: none)
+  PackResult result;                      ///< its output
+  std::vector<PackCandidate> candidates;  ///< every chain tried, in the order tried
 };
 
 /// The chains the automatic choice tries, in order: none, lz77, rle, huff4,

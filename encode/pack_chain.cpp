@@ -1,0 +1,173 @@
+// Stage chains of the data packing and the smallest-block choice.
+//
+// Each stage encodes the whole block of the stage before it into a buffer
+// sized by its bound, so no stage can overrun. The automatic choice runs every
+// candidate chain through the same function; candidates that share a first
+// stage (diff8 or diff16) each filter the input again, which costs a fraction
+// of the encoders after it.
+
+#include "encode/pack_chain.h"
+
+#include <array>
+#include <new>
+
+#include "encode/diff_filter.h"
+#include "encode/huffman.h"
+#include "encode/huffman_optimal.h"
+#include "encode/lz77.h"
+#include "encode/lz77_matcher.h"
+#include "encode/lz77_optimal.h"
+#include "encode/run_length.h"
+#include "format/block_format.h"
+
+namespace tarn {
+
+namespace {
+
+struct StageName {
+  PackStage stage;
+  std::string_view name;
+};
+
+constexpr std::array<StageName, 7> kStageNames{{
+    {PackStage::lz77, "lz77"},
+    {PackStage::lz77Vram, "lz77-vram"},
+    {PackStage::runLength, "rle"},
+    {PackStage::huff4, "huff4"},
+    {PackStage::huff8, "huff8"},
+    {PackStage::diff8, "diff8"},
+    {PackStage::diff16, "diff16"},
+}};
+
+/// Runs one stage over `in` into `out`; false with `error` set when it refuses.
+bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz77Matcher& matcher,
+              std::vector<uint8_t>& out, std::string& error) {
+  switch (stage) {
+    case PackStage::lz77:
+    case PackStage::lz77Vram: {
+      const uint32_t minDistance = stage == PackStage::lz77Vram ? 2 : 1;
+      out.resize(lz77Bound(in.size()));
+      out.resize(parse == Lz77Parse::optimal ? encodeLz77Optimal(in, minDistance, out, matcher)
+                                             : encodeLz77(in, minDistance, out, matcher));
+      return true;
+    }
+    case PackStage::runLength:
+      out.resize(runLengthBound(in.size()));
+      out.resize(encodeRunLength(in, out));
+      return true;
+    case PackStage::huff4:
+    case PackStage::huff8: {
+      out.resize(huffmanBound(in.size()));
+      const HuffmanResult result = encodeHuffmanOptimal(in, stage == PackStage::huff4 ? 4 : 8, out);
+      if (!result.ok) {
+        error = "no TreeTable layout found";
+        return false;
+      }
+      out.resize(result.length);
+      return true;
+    }
+    case PackStage::diff8:
+    case PackStage::diff16:
+      if (stage == PackStage::diff16 && in.size() % 2 != 0) {
+        error = "diff16 needs an even number of bytes (the input has " + std::to_string(in.size()) +
+                ")";
+        return false;
+      }
+      out.resize(diffFilterBound(in.size()));
+      out.resize(encodeDiff(in, stage == PackStage::diff16 ? 16 : 8, out));
+      return true;
+  }
+  error = "unknown stage";
+  return false;
+}
+
+PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chain,
+                    const PackOptions& options, Lz77Matcher& matcher) {
+  PackResult result;
+  result.bytes.assign(in.begin(), in.end());
+  std::vector<uint8_t> next;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const PackStage stage =
+        i == 0 && options.vram && chain[i] == PackStage::lz77 ? PackStage::lz77Vram : chain[i];
+    const std::string_view name = packStageName(stage);
+    if (result.bytes.size() > kMaxHeaderSize) {
+      result.error = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
+                     " bytes is too large for a block (at most " + std::to_string(kMaxHeaderSize) +
+                     ")";
+      return result;
+    }
+    std::string error;
+    if (!runStage(stage, result.bytes, options.parse, matcher, next, error)) {
+      result.error = std::string(name) + ": " + error;
+      return result;
+    }
+    result.stages.push_back({stage, next[0], result.bytes.size(), next.size()});
+    std::swap(result.bytes, next);
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace
+
+std::string_view packStageName(PackStage stage) {
+  for (const StageName& entry : kStageNames) {
+    if (entry.stage == stage) return entry.name;
+  }
+  return "?";
+}
+
+std::optional<PackStage> packStageByName(std::string_view name) {
+  for (const StageName& entry : kStageNames) {
+    if (entry.name == name) return entry.stage;
+  }
+  return std::nullopt;
+}
+
+PackResult runPackChain(std::span<const uint8_t> in, std::span<const PackStage> chain,
+                        const PackOptions& options) {
+  try {
+    Lz77Matcher matcher;
+    return runChain(in, chain, options, matcher);
+  } catch (const std::bad_alloc&) {
+    PackResult result;
+    result.error = "out of memory";
+    return result;
+  }
+}
+
+std::vector<std::vector<PackStage>> autoPackChains(size_t inputSize) {
+  using S = PackStage;
+  constexpr std::array<S, 4> kFollowers = {S::lz77, S::runLength, S::huff4, S::huff8};
+  std::vector<std::vector<S>> chains = {{}, {S::lz77}, {S::runLength}, {S::huff4}, {S::huff8}};
+  for (const S filter : {S::diff8, S::diff16}) {
+    if (filter == S::diff16 && inputSize % 2 != 0) continue;
+    chains.push_back({filter});
+    for (const S follower : kFollowers) chains.push_back({filter, follower});
+  }
+  return chains;
+}
+
+AutoPackResult packSmallest(std::span<const uint8_t> in, const PackOptions& options) {
+  AutoPackResult best;
+  try {
+    Lz77Matcher matcher;
+    bool found = false;
+    for (std::vector<PackStage>& chain : autoPackChains(in.size())) {
+      PackResult result = runChain(in, chain, options, matcher);
+      best.candidates.push_back({chain, result.ok, result.ok ? result.bytes.size() : 0});
+      // Strictly smaller replaces: the earlier chain wins a tie.
+      if (result.ok && (!found || result.bytes.size() < best.result.bytes.size())) {
+        best.chain = std::move(chain);
+        best.result = std::move(result);
+        found = true;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    best = {};
+    best.result.error = "out of memory";
+  }
+  return best;
+}
+
+}  // namespace tarn
