@@ -98,13 +98,13 @@ void run(const UnpackOptions& options) {
 void addUnpackCommand(CLI::App& app) {
   auto options = std::make_shared<UnpackOptions>();
   CLI::App* unpack =
-      app.add_subcommand("unpack", "Decode and check tarn's output; preview pictures as PNG");
-  unpack->add_option("header", options->header, "BASE.h, beside BASE.c, BASE.s or BASE.*.bin")
-      ->type_name("BASE.h")
+      app.add_subcommand("unpack", "decode and check tarn's output; preview pictures");
+  unpack->add_option("HEADER", options->header, "BASE.h, beside BASE.c, BASE.s or BASE.*.bin")
+      ->type_name("")
       ->required();
   unpack
       ->add_option("-o,--output", options->output,
-                   "preview (default BASE.preview.png); pack: decoded data")
+                   "preview (BASE.preview.png); pack: the decoded data")
       ->type_name("FILE");
   unpack->add_flag("-v,--verify", options->verify, "check every block strictly; write nothing");
   unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
