@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackCase{"Lz77Greedy", {"-z", "lz77", "--parse", "greedy"}, 3000, "lz77"},
         PackCase{"Lz77Vram", {"--compress", "lz77-vram"}, 3000, "lz77-vram"},
         PackCase{"VramTurnsAFirstLz77IntoLz77Vram", {"--vram"}, 3000, "lz77-vram"},
+        PackCase{"VramFalseIsNoVram", {"--vram=false"}, 3000, "lz77"},
         PackCase{"VramLeavesALaterLz77", {"--vram", "-z", "rle,lz77"}, 3000, "rle,lz77"},
         PackCase{"Rle", {"-z", "rle"}, 3000, "rle"},
         PackCase{"Huff4", {"-z", "huff4"}, 3000, "huff4"},

@@ -33,7 +33,11 @@ std::vector<GivenOption> RegisteredOptions::fromCommandLine() const {
   std::vector<GivenOption> given;
   for (const Entry& entry : entries_) {
     if (entry.option->count() == 0) continue;
-    given.push_back({entry.name, entry.flag ? "true" : *entry.value, "--" + entry.name});
+    // A flag may be given a value (--shared=false); CLI11 has checked it.
+    const std::string value = !entry.flag                ? *entry.value
+                              : entry.option->as<bool>() ? "true"
+                                                         : "false";
+    given.push_back({entry.name, value, "--" + entry.name});
   }
   return given;
 }

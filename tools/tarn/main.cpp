@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Converts images and data for the handheld into C, assembly or binary files.",
                "tarn"};
   app.set_version_flag("--version", "tarn " TARN_VERSION);
-  app.require_subcommand(1, 1);
+  // At most one subcommand; that there is one is checked after the parse, so
+  // that an unknown option is reported as such rather than as a missing subcommand.
+  app.require_subcommand(0, 1);
   app.get_formatter()->column_width(28);
   tarn::addGfxCommand(app);
   tarn::addPackCommand(app);
@@ -25,6 +27,11 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "tarn: out of memory\n";
+    return 1;
+  }
+  if (app.get_subcommands().empty()) {
+    std::cerr << "tarn: a subcommand is required: gfx, pack or unpack\n"
+                 "Run with --help for more information.\n";
     return 1;
   }
   return 0;
