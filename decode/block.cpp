@@ -7,7 +7,7 @@
 #include "decode/huffman_decoder.h"
 #include "decode/lz77_decoder.h"
 #include "decode/run_length_decoder.h"
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 
@@ -85,7 +85,7 @@ bool finishBlock(std::span<const uint8_t> block, size_t end, Trailing trailing,
       return failBlock(result, kind, "non-zero padding byte at offset " + std::to_string(i));
     }
   }
-  if (trailing == Trailing::kReject && padded != block.size()) {
+  if (trailing == Trailing::reject && padded != block.size()) {
     return failBlock(result, kind,
                      std::to_string(block.size() - padded) + " trailing bytes after offset " +
                          std::to_string(padded));
@@ -100,42 +100,62 @@ size_t outputReserve(uint32_t statedSize, size_t blockSize, size_t maxRatio) {
 }
 
 DecodeResult decodeBlock(std::span<const uint8_t> block, Trailing trailing) {
+  DecodeResult result;
   if (block.size() < 4) {
-    DecodeResult result;
     failBlock(result, "block",
               "block of " + std::to_string(block.size()) + " bytes has no header word");
     return result;
   }
-  switch (block[0]) {
-    case kTypeRaw:
-      return decodeRaw(block);
-    case kTypeLz77:
-      return decodeLz77(block, trailing);
-    case kTypeHuffman | 4:
-    case kTypeHuffman | 8:
-      return decodeHuffman(block, trailing);
-    case kTypeRunLength:
-      return decodeRunLength(block, trailing);
-    case kTypeDiff | 1:
-    case kTypeDiff | 2:
-      return decodeDiff(block, trailing);
-    default: {
-      DecodeResult result;
-      failBlock(result, "block", "unknown type byte " + hexByte(block[0]));
-      return result;
-    }
+  if (block[0] == kTypeRaw) return decodeRaw(block);
+  const StageInfo* stage = stageByType(block[0]);
+  if (stage == nullptr) {
+    failBlock(result, "block", "unknown type byte " + hexByte(block[0]));
+    return result;
   }
+  switch (stage->kind) {
+    case StageKind::diff:
+      return decodeDiff(block, trailing);
+    case StageKind::runLength:
+      return decodeRunLength(block, trailing);
+    case StageKind::lz77:
+      return decodeLz77(block, trailing);
+    case StageKind::huffman:
+      return decodeHuffman(block, trailing);
+  }
+  return result;
+}
+
+bool DecodeBudget::charge(std::span<const uint8_t> block) {
+  if (block.size() < 4 || stageByType(block[0]) == nullptr) return true;
+  const uint32_t stated = headerSize(block.data());
+  if (stated > limit_ - spent_) return false;
+  spent_ += stated;
+  return true;
+}
+
+std::string DecodeBudget::exceeded() const {
+  return "decoding needs more than the budget of " + std::to_string(limit_) + " bytes (" +
+         std::to_string(limit_ >> 20) + " MiB)";
 }
 
 // Each level decodes strictly: a block that decodes only with trailing bytes
 // tolerated is not what a stage wrote. The data of a level is the whole output
 // of the stage before it, so the outermost failure is an error and an inner one
-// only means that the producer's data has been reached.
-PeelResult peelBlocks(std::span<const uint8_t> data, size_t maxStages) {
+// only means that the producer's data has been reached. The budget is charged
+// before each attempt, since a failing decode may produce most of its stated
+// size before it fails.
+PeelResult peelBlocks(std::span<const uint8_t> data, size_t maxStages, DecodeBudget* budget) {
+  DecodeBudget fresh;
+  DecodeBudget& spend = budget != nullptr ? *budget : fresh;
   PeelResult peel;
   peel.data.assign(data.begin(), data.end());
   size_t stages = 0;
   while (peel.chain.size() < maxStages) {
+    if (!spend.charge(peel.data)) {
+      peel.error = spend.exceeded();
+      peel.overBudget = true;
+      return peel;
+    }
     DecodeResult decoded = decodeBlock(peel.data);
     if (!decoded.ok) {
       if (peel.chain.empty()) {
@@ -147,8 +167,8 @@ PeelResult peelBlocks(std::span<const uint8_t> data, size_t maxStages) {
     const BlockInfo info = {peel.data[0], headerSize(peel.data.data()), decoded.consumed};
     peel.chain.push_back(info);
     if (info.type == kTypeRaw) break;
-    if (++stages > kMaxChainStages) {
-      peel.error = "more than " + std::to_string(kMaxChainStages) + " nested stage blocks";
+    if (++stages > spend.maxStages()) {
+      peel.error = "more than " + std::to_string(spend.maxStages()) + " nested stage blocks";
       return peel;
     }
     peel.data = std::move(decoded.data);

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/block_format.h"
+
 namespace tarn {
 
 /// Result of decoding one block.
@@ -30,8 +32,8 @@ struct DecodeResult {
 
 /// What a decoder does with bytes that follow the block's zero padding.
 enum class Trailing : uint8_t {
-  kReject,  ///< the input must end with the padding: anything more is an error
-  kAllow,   ///< the input may go on after the padding; `consumed` tells where the block ends
+  reject,  ///< the input must end with the padding: anything more is an error
+  allow,   ///< the input may go on after the padding; `consumed` tells where the block ends
 };
 
 /// Header word of a block: type in byte 0, size in bytes 1-3 (little-endian).
@@ -48,7 +50,7 @@ bool readBlockHeader(std::span<const uint8_t> block, std::span<const uint8_t> ac
 
 /// Completes `result` for a block whose encoded data ends at offset `end`: the
 /// bytes from `end` up to the next multiple of 4 must be present and zero, and
-/// with Trailing::kReject nothing may follow them. Sets `consumed` and `ok` on
+/// with Trailing::reject nothing may follow them. Sets `consumed` and `ok` on
 /// success, `error` on failure; returns `result.ok`.
 bool finishBlock(std::span<const uint8_t> block, size_t end, Trailing trailing,
                  std::string_view kind, DecodeResult& result);
@@ -73,7 +75,41 @@ size_t outputReserve(uint32_t statedSize, size_t blockSize, size_t maxRatio);
 /// after the word (`trailing` does not apply), and the word's size must count
 /// the whole input either in bytes or in halfwords (the two conventions of the
 /// producers). Any other type is an error.
-DecodeResult decodeBlock(std::span<const uint8_t> block, Trailing trailing = Trailing::kReject);
+DecodeResult decodeBlock(std::span<const uint8_t> block, Trailing trailing = Trailing::reject);
+
+/// Decoded bytes a run may produce by default over all the blocks it decodes.
+inline constexpr uint64_t kDefaultDecodeBudget = uint64_t{256} << 20;
+
+/// Most stage blocks a chain can nest by default. It bounds the bookkeeping
+/// of a chain of tiny blocks; the byte budget bounds the work. A stage chain
+/// is written on a command line, one word per stage, and no command line
+/// holds a million words.
+inline constexpr size_t kMaxChainStages = size_t{1} << 20;
+
+/// What the decoding of a run may still produce. A stage block is charged its
+/// stated size before it is decoded, so a chain of blocks that each promise
+/// 16 MiB is refused after a few levels instead of being decoded in full.
+class DecodeBudget {
+ public:
+  explicit DecodeBudget(uint64_t limit = kDefaultDecodeBudget, size_t maxStages = kMaxChainStages)
+      : limit_(limit), maxStages_(maxStages) {}
+
+  /// Charges the stated size of `block` when it is a stage block (raw header
+  /// words and unknown types decode nothing). False, with nothing charged,
+  /// when the charge would pass the limit.
+  bool charge(std::span<const uint8_t> block);
+  uint64_t limit() const { return limit_; }
+  uint64_t spent() const { return spent_; }
+  /// Stage blocks a chain may nest.
+  size_t maxStages() const { return maxStages_; }
+  /// "decoding needs more than the budget of N bytes (M MiB)".
+  std::string exceeded() const;
+
+ private:
+  uint64_t limit_;
+  size_t maxStages_;
+  uint64_t spent_ = 0;
+};
 
 /// One block of a peeled chain, outermost first.
 struct BlockInfo {
@@ -86,13 +122,10 @@ struct BlockInfo {
 struct PeelResult {
   bool ok = false;
   std::string error;
+  bool overBudget = false;       ///< the failure is the budget's: the data may well be a chain
   std::vector<BlockInfo> chain;  ///< the blocks peeled, outermost (last stage run) first
   std::vector<uint8_t> data;     ///< what is left: the producer's data
 };
-
-/// Most stage blocks a chain can nest: the stage chain of a run holds at most
-/// 255 letters.
-inline constexpr size_t kMaxChainStages = 255;
 
 /// Decodes `data` as a stage block, then decodes the result again for as long
 /// as it is itself a stage block that decodes cleanly (strictly, with no
@@ -100,9 +133,12 @@ inline constexpr size_t kMaxChainStages = 255;
 /// an inner result that does not is the producer's data and ends the peeling.
 /// A raw header word (type 0) whose size fits the data is reported in `chain`
 /// but kept in `data`, because it is part of what the producer wrote; it ends
-/// the peeling too. Peeling more than kMaxChainStages stage blocks is an
-/// error. Producer data that happens to form a valid block is peeled like
-/// one: pass `maxStages` when the length of the chain is known.
-PeelResult peelBlocks(std::span<const uint8_t> data, size_t maxStages = SIZE_MAX);
+/// the peeling too. Peeling more stage blocks than `budget` allows (a fresh
+/// default budget when null) is an error, and so is a block that it cannot
+/// pay for, whether or not the block would decode. Producer data that happens
+/// to form a valid block is peeled like one: pass `maxStages` when the length
+/// of the chain is known.
+PeelResult peelBlocks(std::span<const uint8_t> data, size_t maxStages = SIZE_MAX,
+                      DecodeBudget* budget = nullptr);
 
 }  // namespace tarn

@@ -1,10 +1,9 @@
 #include "decode/diff_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 
@@ -22,8 +21,8 @@ constexpr std::string_view kKind = "differential";
 DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing) {
   DecodeResult result;
   BlockHeader header;
-  const std::array<uint8_t, 2> types = {kTypeDiff | 1, kTypeDiff | 2};
-  if (!readBlockHeader(block, types, kKind, header, result)) return result;
+  if (!readBlockHeader(block, stageInfo(StageKind::diff).typeBytes(), kKind, header, result))
+    return result;
   const size_t unitBytes = header.type & 0x03;
   const size_t units = std::max<size_t>(header.size / unitBytes, 1);
   const size_t end = 4 + units * unitBytes;

@@ -19,6 +19,6 @@ namespace tarn {
 /// last input byte is not in the block: a size of 1 yields the low byte of the
 /// first unit (always written), a larger odd size yields the decoded units
 /// followed by one 0 byte in place of the lost one.
-DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing = Trailing::kReject);
+DecodeResult decodeDiff(std::span<const uint8_t> block, Trailing trailing = Trailing::reject);
 
 }  // namespace tarn

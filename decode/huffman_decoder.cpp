@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 
@@ -117,8 +117,8 @@ std::array<ShortCode, 256> shortCodes(std::span<const uint8_t> table) {
 DecodeResult decodeHuffman(std::span<const uint8_t> block, Trailing trailing) {
   DecodeResult result;
   BlockHeader header;
-  const std::array<uint8_t, 2> types = {kTypeHuffman | 4, kTypeHuffman | 8};
-  if (!readBlockHeader(block, types, kKind, header, result)) return result;
+  if (!readBlockHeader(block, stageInfo(StageKind::huffman).typeBytes(), kKind, header, result))
+    return result;
   const unsigned symbolBits = header.type & 0x0F;
   if (block.size() < 5) {
     failBlock(result, kKind, "block ends before the TreeTable");

@@ -16,6 +16,6 @@ namespace tarn {
 /// table, on a 4-bit symbol above 15, on a stream that ends before the stated
 /// size is produced, on set bits after the last code, and on words after the
 /// last one used (see Trailing).
-DecodeResult decodeHuffman(std::span<const uint8_t> block, Trailing trailing = Trailing::kReject);
+DecodeResult decodeHuffman(std::span<const uint8_t> block, Trailing trailing = Trailing::reject);
 
 }  // namespace tarn

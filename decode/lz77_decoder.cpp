@@ -1,11 +1,10 @@
 #include "decode/lz77_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 
@@ -31,8 +30,8 @@ constexpr size_t kMaxExpansion = 9;
 DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing) {
   DecodeResult result;
   BlockHeader header;
-  const std::array<uint8_t, 1> types = {kTypeLz77};
-  if (!readBlockHeader(block, types, kKind, header, result)) return result;
+  if (!readBlockHeader(block, stageInfo(StageKind::lz77).typeBytes(), kKind, header, result))
+    return result;
   std::vector<uint8_t>& out = result.data;
   out.resize(outputReserve(header.size, block.size(), kMaxExpansion));
   size_t produced = 0;

@@ -17,6 +17,6 @@ namespace tarn {
 /// the start of the output or would cross the stated size, on flag bits set for
 /// token slots after the end of the data, and on bytes after the last token
 /// other than the zero padding (see Trailing).
-DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing = Trailing::kReject);
+DecodeResult decodeLz77(std::span<const uint8_t> block, Trailing trailing = Trailing::reject);
 
 }  // namespace tarn

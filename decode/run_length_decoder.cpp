@@ -1,9 +1,8 @@
 #include "decode/run_length_decoder.h"
 
-#include <array>
 #include <string>
 
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 
@@ -24,8 +23,8 @@ constexpr size_t kMaxExpansion = 65;
 DecodeResult decodeRunLength(std::span<const uint8_t> block, Trailing trailing) {
   DecodeResult result;
   BlockHeader header;
-  const std::array<uint8_t, 1> types = {kTypeRunLength};
-  if (!readBlockHeader(block, types, kKind, header, result)) return result;
+  if (!readBlockHeader(block, stageInfo(StageKind::runLength).typeBytes(), kKind, header, result))
+    return result;
   std::vector<uint8_t>& out = result.data;
   out.reserve(outputReserve(header.size, block.size(), kMaxExpansion));
   size_t pos = 4;

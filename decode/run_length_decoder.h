@@ -15,6 +15,6 @@ namespace tarn {
 /// ends before the stated size is produced, on a literal or run that would
 /// cross the stated size, and on bytes after the last block other than the
 /// zero padding (see Trailing).
-DecodeResult decodeRunLength(std::span<const uint8_t> block, Trailing trailing = Trailing::kReject);
+DecodeResult decodeRunLength(std::span<const uint8_t> block, Trailing trailing = Trailing::reject);
 
 }  // namespace tarn

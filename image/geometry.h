@@ -31,6 +31,9 @@
 
 namespace tarn {
 
+/// The three layouts of an image's data.
+enum class ImageLayout : uint8_t { characters, indexBitmap, rawBitmap };
+
 /// Image rows of a band and pixels of a character row.
 inline constexpr uint32_t kCharacterSide = 8;
 

@@ -84,7 +84,7 @@ TEST(DecodeBlock, AllowedTrailingBytesReachEveryDecoder) {
     Bytes followed = block;
     followed.insert(followed.end(), {0xde, 0xad});
     EXPECT_FALSE(decodeBlock(followed).ok);
-    const DecodeResult result = decodeBlock(followed, Trailing::kAllow);
+    const DecodeResult result = decodeBlock(followed, Trailing::allow);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.consumed, block.size());
   }
@@ -153,16 +153,67 @@ TEST(PeelBlocks, OutermostBlockMustDecode) {
   EXPECT_NE(cut.error.find("run-length: data ends"), std::string::npos) << cut.error;
 }
 
-TEST(PeelBlocks, RefusesMoreStagesThanAChainHolds) {
+TEST(PeelBlocks, RefusesMoreStagesThanTheBudgetAllows) {
   const Bytes data = test::bytesOf("x");
-  const PeelResult full = peelBlocks(nestRunLength(data, kMaxChainStages));
+  constexpr size_t kStages = 255;
+  DecodeBudget fits(kDefaultDecodeBudget, kStages);
+  const PeelResult full = peelBlocks(nestRunLength(data, kStages), SIZE_MAX, &fits);
   ASSERT_TRUE(full.ok) << full.error;
-  EXPECT_EQ(full.chain.size(), kMaxChainStages);
+  EXPECT_EQ(full.chain.size(), kStages);
   EXPECT_EQ(full.data, data);
 
-  const PeelResult over = peelBlocks(nestRunLength(data, kMaxChainStages + 1));
+  DecodeBudget tight(kDefaultDecodeBudget, kStages);
+  const PeelResult over = peelBlocks(nestRunLength(data, kStages + 1), SIZE_MAX, &tight);
   EXPECT_FALSE(over.ok);
-  EXPECT_NE(over.error.find("more than 255"), std::string::npos) << over.error;
+  EXPECT_FALSE(over.overBudget);
+  EXPECT_NE(over.error.find("more than 255 nested stage blocks"), std::string::npos) << over.error;
+}
+
+// Chains longer than a byte's worth of stages are read with the default budget.
+TEST(PeelBlocks, ReadsLongChainsByDefault) {
+  const Bytes data = test::bytesOf("abc");
+  const PeelResult peel = peelBlocks(nestRunLength(data, 300));
+  ASSERT_TRUE(peel.ok) << peel.error;
+  EXPECT_EQ(peel.chain.size(), 300u);
+  EXPECT_EQ(peel.data, data);
+}
+
+// Every stage block is paid for by its stated size before it is decoded:
+// the sum of a chain's stated sizes is exactly what it takes.
+TEST(PeelBlocks, ChargesTheStatedSizesAgainstTheBudget) {
+  const Bytes chain = nestRunLength(test::bytesOf("budgeted bytes, budgeted bytes"), 3);
+  DecodeBudget measure;
+  const PeelResult first = peelBlocks(chain, SIZE_MAX, &measure);
+  ASSERT_TRUE(first.ok) << first.error;
+  uint64_t stated = 0;
+  for (const BlockInfo& info : first.chain) stated += info.statedSize;
+  EXPECT_EQ(measure.spent(), stated);
+
+  DecodeBudget exact(stated);
+  EXPECT_TRUE(peelBlocks(chain, SIZE_MAX, &exact).ok);
+
+  DecodeBudget short1(stated - 1);
+  const PeelResult refused = peelBlocks(chain, SIZE_MAX, &short1);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.overBudget);
+  EXPECT_EQ(refused.error, "decoding needs more than the budget of " + std::to_string(stated - 1) +
+                               " bytes (0 MiB)");
+}
+
+// A run of zero bytes as long as a header word can state, run-length coded
+// twice: a chain of a few hundred kilobytes whose inner block states nearly
+// 16 MiB. The budget refuses that block before decoding it.
+TEST(PeelBlocks, RefusesABlockThatPromisesMoreThanIsLeft) {
+  const Bytes chain = nestRunLength(Bytes(kMaxHeaderSize, 0), 2);
+  DecodeBudget ample(uint64_t{2} * kMaxHeaderSize);
+  EXPECT_TRUE(peelBlocks(chain, SIZE_MAX, &ample).ok);
+
+  DecodeBudget small(kMaxHeaderSize);
+  const PeelResult refused = peelBlocks(chain, SIZE_MAX, &small);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.overBudget);
+  EXPECT_EQ(refused.chain.size(), 1u);
+  EXPECT_LT(small.spent(), uint64_t{1} << 20);
 }
 
 // Arbitrary and damaged blocks: every decoder must fail cleanly or produce

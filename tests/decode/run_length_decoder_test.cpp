@@ -86,7 +86,7 @@ TEST(RunLengthDecoder, RejectsMalformedBlocks) {
 
 TEST(RunLengthDecoder, AllowedTrailingBytesAreLeftOver) {
   const Bytes block = hexBytes("30 01 00 00 00 41 00 00 ee ee");
-  const DecodeResult result = decodeRunLength(block, Trailing::kAllow);
+  const DecodeResult result = decodeRunLength(block, Trailing::allow);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.data, hexBytes("41"));
   EXPECT_EQ(result.consumed, 8u);

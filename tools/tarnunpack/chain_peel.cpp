@@ -2,36 +2,15 @@
 
 #include <cstdio>
 
-#include "encode/stage_header.h"
+#include "format/stages.h"
 
 namespace tarn {
 namespace {
 
-// The suffix that records a stage, and whether a type byte is that stage's.
-const char* suffixOf(char stage) {
-  switch (stage) {
-    case 'd':
-      return "_Diff";
-    case 'r':
-      return "_RL";
-    case 'l':
-      return "_LZ";
-    default:
-      return "_Huff";
-  }
-}
-
-bool typeMatches(char stage, uint8_t type) {
-  switch (stage) {
-    case 'd':
-      return type == (kTypeDiff | 1) || type == (kTypeDiff | 2);
-    case 'r':
-      return type == kTypeRunLength;
-    case 'l':
-      return type == kTypeLz77;
-    default:
-      return type == (kTypeHuffman | 4) || type == (kTypeHuffman | 8);
-  }
+// The stage a letter of the name record stands for; the record holds only
+// letters of the stage table.
+const StageInfo& stageOf(char letter) {
+  return *stageByLetter(letter);
 }
 
 std::string hex(uint8_t type) {
@@ -43,35 +22,43 @@ std::string hex(uint8_t type) {
 // "block 2 of 3 (_LZ)": where in the chain, as the name records it.
 std::string place(size_t index, const PeelRequest& request) {
   return "block " + std::to_string(index + 1) + " of " + std::to_string(request.stages.size()) +
-         " (" + suffixOf(request.stages[index]) + ")";
+         " (" + std::string(stageOf(request.stages[index]).suffix) + ")";
 }
 
-bool peelExact(std::span<const uint8_t> data, const PeelRequest& request, PeelOutcome& outcome) {
-  const PeelResult peel = peelBlocks(data, request.stages.size());
+bool peelExact(std::span<const uint8_t> data, const PeelRequest& request, DecodeBudget& budget,
+               PeelOutcome& outcome) {
+  PeelResult peel = peelBlocks(data, request.stages.size(), &budget);
   if (!peel.ok) {
-    outcome.error = request.stages.empty() ? peel.error : place(0, request) + ": " + peel.error;
+    const bool named = !request.stages.empty() && !peel.overBudget;
+    outcome.error = named ? place(0, request) + ": " + peel.error : peel.error;
     return false;
   }
   for (size_t i = 0; i < peel.chain.size(); ++i) {
     const BlockInfo& block = peel.chain[i];
-    if (!typeMatches(request.stages[i], block.type)) {
+    if (!stageOf(request.stages[i]).hasType(block.type)) {
       outcome.error =
           place(i, request) + " is " + blockKind(block.type) + " (type " + hex(block.type) + ")";
       return false;
     }
   }
   if (peel.chain.size() < request.stages.size()) {
-    // The next block did not decode; its decoder says why.
+    // The next block did not decode; its decoder says why, decoding it again.
+    if (!budget.charge(peel.data)) {
+      outcome.error = budget.exceeded();
+      return false;
+    }
     const DecodeResult next = decodeBlock(peel.data);
     outcome.error = place(peel.chain.size(), request) + ": " + next.error;
     return false;
   }
-  outcome.chain = peel.chain;
-  outcome.data = peel.data;
+  outcome.chain = std::move(peel.chain);
+  outcome.data = std::move(peel.data);
   // A raw header word ends the chain; peelBlocks stops before looking for one.
-  const DecodeResult raw = decodeBlock(outcome.data);
+  // It decodes nothing: only its size is checked against the data.
   const std::vector<uint8_t>& rest = outcome.data;
-  if (rest.size() >= 4 && rest[0] == kTypeRaw && raw.ok) {
+  const bool rawType = rest.size() >= 4 && rest[0] == kTypeRaw;
+  const DecodeResult raw = rawType ? decodeBlock(rest) : DecodeResult{};
+  if (rawType && raw.ok) {
     outcome.chain.push_back({kTypeRaw, headerSize(rest.data()), rest.size()});
   } else if (request.expectRawHeader) {
     outcome.error = "the name or declaration records a raw header word, but ";
@@ -90,32 +77,34 @@ bool peelExact(std::span<const uint8_t> data, const PeelRequest& request, PeelOu
 }  // namespace
 
 std::string blockKind(uint8_t type) {
-  switch (type) {
-    case kTypeRaw:
-      return "raw header";
-    case kTypeLz77:
-      return "LZ77";
-    case kTypeHuffman | 4:
-      return "Huffman 4-bit";
-    case kTypeHuffman | 8:
-      return "Huffman 8-bit";
-    case kTypeRunLength:
+  if (type == kTypeRaw) return "raw header";
+  const StageInfo* stage = stageByType(type);
+  if (stage == nullptr) return "unknown";
+  // The low bits of the type: unit bytes of the filter, symbol bits of the code.
+  switch (stage->kind) {
+    case StageKind::diff:
+      return "diff " + std::to_string((type & 0x0F) * 8) + "-bit";
+    case StageKind::runLength:
       return "run-length";
-    case kTypeDiff | 1:
-      return "diff 8-bit";
-    case kTypeDiff | 2:
-      return "diff 16-bit";
-    default:
-      return "unknown";
+    case StageKind::lz77:
+      return "LZ77";
+    case StageKind::huffman:
+      return "Huffman " + std::to_string(type & 0x0F) + "-bit";
   }
+  return "unknown";
 }
 
-PeelOutcome peelData(std::span<const uint8_t> data, const PeelRequest& request) {
+PeelOutcome peelData(std::span<const uint8_t> data, const PeelRequest& request,
+                     DecodeBudget& budget) {
   PeelOutcome outcome;
   if (request.exact) {
-    if (!peelExact(data, request, outcome)) return outcome;
+    if (!peelExact(data, request, budget, outcome)) return outcome;
   } else {
-    PeelResult peel = peelBlocks(data);
+    PeelResult peel = peelBlocks(data, SIZE_MAX, &budget);
+    if (peel.overBudget) {
+      outcome.error = std::move(peel.error);
+      return outcome;
+    }
     // A raw header word alone counts as a block here: its size is checked.
     if (!peel.ok) {
       if (request.requireBlock) {

@@ -32,9 +32,12 @@ struct PeelRequest {
   bool expectRawHeader = false;
 };
 
-/// Peels `data` as asked. Every failure names the block (its place in the
-/// chain and the suffix that promised it) and what its decoder found.
-PeelOutcome peelData(std::span<const uint8_t> data, const PeelRequest& request);
+/// Peels `data` as asked, every decoding paid from `budget`. Every failure
+/// names the block (its place in the chain and the suffix that promised it)
+/// and what its decoder found; a block the budget cannot pay for ends the
+/// peeling with the budget's message.
+PeelOutcome peelData(std::span<const uint8_t> data, const PeelRequest& request,
+                     DecodeBudget& budget);
 
 /// The name of a block type: "LZ77", "Huffman 8-bit", "raw header", ...
 std::string blockKind(uint8_t type);

@@ -1,30 +1,24 @@
 #pragma once
-// Where the pixels of Bmp2Tarn's data lie: the character, index bitmap and
-// raw bitmap layouts, read back from their geometry.
+// Where the pixels of Bmp2Tarn's data lie, read back with the converter's own
+// geometry (image/geometry.h): the character, index bitmap and raw bitmap
+// layouts.
 //
-// Characters: bands of 8 image rows from the top (the last may hold fewer);
-// within a band, character columns from the left, each covering `step` =
-// bitsPerPixel source bytes of a row (the last column may be narrower); a
-// character's rows from the top down. A character row stores up to
-// bitsPerPixel / divisor bytes: the divisor is 2 for the 2-bit reduction of
-// 4 bpp (two source bytes give one) and for 8 bpp rows cut to their first 4
-// bytes. Since every image row adds the same bytes to every column, the data
-// of H rows is H x (the bytes of one row of every column).
-//
-// Index bitmap: rows from the top, each the first (rowBytes / 8) x 8 source
-// bytes (x 4 with the 2-bit reduction); 1 bpp keeps the leftmost pixel in
-// bit 7. Raw bitmap: rows of (width / 8) x 8 little-endian 15-bit colours.
+// Pixel order within a stored byte: characters keep the leftmost pixel in the
+// lowest bits at every depth (1 bpp bytes are reversed by the converter); the
+// index bitmap keeps the file's order at 1 bpp (leftmost pixel in bit 7) and
+// the lowest bits first for nibbles and 2-bit pixels. The raw bitmap holds
+// little-endian 15-bit colours.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "image/geometry.h"
+
 namespace tarn {
 
-enum class Layout : uint8_t { kCharacters, kIndexBitmap, kRawBitmap };
-
 struct ImageShape {
-  Layout layout = Layout::kCharacters;
+  ImageLayout layout = ImageLayout::characters;
   uint32_t bitsPerPixel = 4;  ///< of the source image: 1, 4 or 8; 16 for the raw bitmap
   bool reduced = false;       ///< 4 bpp pixels reduced to 2 bits (Bmp2Tarn -2)
   bool halfRows = false;      ///< 8 bpp characters that keep the left 4 of every 8 pixels
@@ -34,6 +28,9 @@ struct ImageShape {
 
 /// Bits of one stored pixel: 2 when reduced, else bitsPerPixel.
 uint32_t storedBits(const ImageShape& shape);
+
+/// The depth divisor Bmp2Tarn converted with: 2 for reduced pixels and half rows.
+uint32_t depthDivisor(const ImageShape& shape);
 
 /// Bytes of one image row of every character column, or of one bitmap row:
 /// the data of the whole image is height times this.

@@ -2,7 +2,9 @@
 // wrote, peels its stage blocks and writes the decoded data, prints the
 // chain, verifies every block, or renders Bmp2Tarn's images as a BMP preview.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& 
   completeOutputPath(settings, names);
   checkOutputNotInput(names, input, true);
   OutputFile output;
-  if (!output.open(names.outputPath)) fatal("Can't open: %s\n", names.outputPath.c_str());
+  if (!output.open(names.outputPath)) {
+    fatal("Can't open: %s (%s)\n", names.outputPath.c_str(), std::strerror(errno));
+  }
   // An empty span may have no storage at all; the writer copies with memcpy.
   for (std::span<const uint8_t> part : {first, second}) {
     if (!part.empty()) output.write(part);
@@ -83,7 +87,8 @@ int runTarnUnpack(int argc, char** argv) {
   const UnpackInputResult read = readUnpackInput(file, names.inputPath, settings);
   if (!read.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), read.error.c_str());
   const UnpackInput& unpack = read.input;
-  const PeelOutcome peel = peelData(unpack.data, peelRequest(settings, unpack));
+  DecodeBudget budget(kDefaultDecodeBudget);
+  const PeelOutcome peel = peelData(unpack.data, peelRequest(settings, unpack), budget);
   if (!peel.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), peel.error.c_str());
 
   switch (settings.mode) {

@@ -27,7 +27,7 @@ constexpr size_t kHeaderBytes = 54;  // file header 14 + information header 40
 
 std::vector<uint16_t> previewColors(const ImageShape& shape, std::span<const uint16_t> palette) {
   const uint32_t bits = storedBits(shape);
-  if (shape.layout == Layout::kRawBitmap) return {};
+  if (shape.layout == ImageLayout::rawBitmap) return {};
   const uint32_t count = 1u << bits;
   const bool usable =
       !shape.reduced && !palette.empty() &&
@@ -68,7 +68,7 @@ std::vector<uint8_t> previewBmp(const ImageShape& shape, std::span<const uint8_t
     for (uint64_t x = 0; x < width; ++x) {
       const int32_t value = pixels[y * width + x];
       if (value < 0) continue;
-      const uint32_t color = shape.layout == Layout::kRawBitmap
+      const uint32_t color = shape.layout == ImageLayout::rawBitmap
                                  ? static_cast<uint32_t>(value)
                                  : colors[static_cast<uint32_t>(value)];
       row[x * 3] = expandComponent(color >> 10 & 31);  // blue

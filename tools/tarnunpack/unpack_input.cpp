@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "encode/stage_header.h"
-
 namespace tarn {
 namespace {
 
@@ -65,27 +63,27 @@ ShapeHints shapeHints(const UnpackInput& input, const UnpackSettings& settings) 
   const bool declaresBitmap = declared && declared->form == Dimension::Form::kBitmap;
 
   if (settings.depth == 16) {
-    shape.layout = Layout::kRawBitmap;
+    shape.layout = ImageLayout::rawBitmap;
   } else if (settings.bitmapFormat) {
-    shape.layout = Layout::kIndexBitmap;
+    shape.layout = ImageLayout::indexBitmap;
   } else if (declaresCharacters) {
-    shape.layout = Layout::kCharacters;
+    shape.layout = ImageLayout::characters;
   } else if (declaresBitmap) {
-    shape.layout = input.elementBytes == 2 ? Layout::kRawBitmap : Layout::kIndexBitmap;
+    shape.layout = input.elementBytes == 2 ? ImageLayout::rawBitmap : ImageLayout::indexBitmap;
   } else if (input.record.layout) {
     shape.layout = *input.record.layout;
   }
   // The declaration describes the data only in the layout it was written for.
-  const bool useDeclared = (declaresCharacters && shape.layout == Layout::kCharacters) ||
-                           (declaresBitmap && shape.layout != Layout::kCharacters);
+  const bool useDeclared = (declaresCharacters && shape.layout == ImageLayout::characters) ||
+                           (declaresBitmap && shape.layout != ImageLayout::characters);
 
   const size_t entries = input.palette.size();
-  if (shape.layout == Layout::kRawBitmap) {
+  if (shape.layout == ImageLayout::rawBitmap) {
     shape.bitsPerPixel = 16;
   } else if (settings.depth != 0) {
     shape.bitsPerPixel = settings.depth == 2 ? 4 : settings.depth;
     shape.reduced = settings.depth == 2;
-  } else if (useDeclared && shape.layout == Layout::kCharacters) {
+  } else if (useDeclared && shape.layout == ImageLayout::characters) {
     const uint64_t characterBytes = declared->a * input.elementBytes;
     switch (characterBytes) {
       case 8:
@@ -123,10 +121,10 @@ ShapeHints shapeHints(const UnpackInput& input, const UnpackSettings& settings) 
       return hints;
     }
     hints.heightKnown = true;
-    if (shape.layout == Layout::kCharacters) {
+    if (shape.layout == ImageLayout::characters) {
       shape.width = static_cast<uint32_t>(declared->b);
       shape.height = static_cast<uint32_t>(declared->c);
-    } else if (shape.layout == Layout::kRawBitmap) {
+    } else if (shape.layout == ImageLayout::rawBitmap) {
       shape.width = static_cast<uint32_t>(declared->a);
       shape.height = static_cast<uint32_t>(declared->b);
     } else {
@@ -314,11 +312,11 @@ NameRecord readNameRecord(std::string_view name) {
     name.remove_suffix(5);
   }
   if (endsWith(name, "_Char")) {
-    record.layout = Layout::kCharacters;
+    record.layout = ImageLayout::characters;
   } else if (endsWith(name, "_IndexBitmap")) {
-    record.layout = Layout::kIndexBitmap;
+    record.layout = ImageLayout::indexBitmap;
   } else if (endsWith(name, "_RawBitmap")) {
-    record.layout = Layout::kRawBitmap;
+    record.layout = ImageLayout::rawBitmap;
   }
   return record;
 }
@@ -342,7 +340,7 @@ ShapeResult resolveShape(const UnpackInput& input, const UnpackSettings& setting
     return result;
   }
   ImageShape shape = hints.shape;
-  const std::string depth = shape.layout == Layout::kRawBitmap
+  const std::string depth = shape.layout == ImageLayout::rawBitmap
                                 ? "15-bit colours"
                                 : number(storedBits(shape)) + "-bit pixels";
   const uint64_t perRow = bytesPerImageRow(shape);

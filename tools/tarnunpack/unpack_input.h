@@ -25,7 +25,7 @@ namespace tarn {
 struct NameRecord {
   std::string stages;            ///< stage letters d, r, l, h, outermost first
   bool rawHeader = false;        ///< "_Head"
-  std::optional<Layout> layout;  ///< from the kind suffix
+  std::optional<ImageLayout> layout;  ///< from the kind suffix
 };
 
 NameRecord readNameRecord(std::string_view name);
