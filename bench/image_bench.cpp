@@ -15,6 +15,8 @@
 #include "image/bmp_header.h"
 #include "image/characters.h"
 #include "image/pixel_rows.h"
+#include "output/c_array_writer.h"
+#include "output/file_output.h"
 
 namespace tarn::bench {
 
@@ -29,7 +31,7 @@ struct LoadedImage {
   Bytes file;
   BmpInfo info;
   Bytes decoded;  ///< rows of run-length images; unused here, but PixelRows may point into it
-  PixelRows rows;
+  ImageModel model;
   std::string error;
 };
 
@@ -57,11 +59,12 @@ const LoadedImage& loadedImage(uint32_t side, int bitsPerPixel) {
     image.error = "pixel rows refused: " + rows.reason;
     return image;
   }
-  image.rows = rows.rows;
+  image.model = bmpImageModel(image.info, rows.rows, readColorTable(image.file, image.info));
   return image;
 }
 
-uint64_t dataSize(Conversion conversion, const BmpInfo& info, const JobSettings& settings) {
+uint64_t dataSize(Conversion conversion, const ImageModel& info,
+                  const ConversionOptions& settings) {
   switch (conversion) {
     case Conversion::characters:
       return characterDataSize(info, settings);
@@ -73,33 +76,33 @@ uint64_t dataSize(Conversion conversion, const BmpInfo& info, const JobSettings&
   return 0;
 }
 
-void convert(Conversion conversion, const LoadedImage& image, const JobSettings& settings,
+void convert(Conversion conversion, const LoadedImage& image, const ConversionOptions& settings,
              std::span<uint8_t> out) {
   switch (conversion) {
     case Conversion::characters:
-      convertCharacters(image.rows, image.info, settings, out);
+      convertCharacters(image.model, settings, out);
       break;
     case Conversion::indexBitmap:
-      convertIndexBitmap(image.rows, image.info, settings, out);
+      convertIndexBitmap(image.model, settings, out);
       break;
     case Conversion::rawBitmap:
-      convertRawBitmap(image.rows, image.info, settings, out);
+      convertRawBitmap(image.model, settings, out);
       break;
   }
 }
 
-void writeText(Conversion conversion, OutputFile& out, const LoadedImage& image,
-               const JobSettings& settings, std::span<const uint8_t> data) {
+void writeText(Conversion conversion, ArrayWriter& out, const LoadedImage& image,
+               const ConversionOptions& settings, std::span<const uint8_t> data) {
   constexpr std::string_view kSymbol = "gfx/title_Char";
   switch (conversion) {
     case Conversion::characters:
-      writeCharactersText(out, kSymbol, image.info, settings, data);
+      writeCharacters(out, kSymbol, image.model, settings, data);
       break;
     case Conversion::indexBitmap:
-      writeIndexBitmapText(out, kSymbol, image.info, settings, data);
+      writeIndexBitmap(out, kSymbol, image.model, settings, data);
       break;
     case Conversion::rawBitmap:
-      writeRawBitmapText(out, kSymbol, image.info, settings, data);
+      writeRawBitmap(out, kSymbol, image.model, settings, data);
       break;
   }
 }
@@ -111,8 +114,8 @@ void benchConversion(benchmark::State& state, Conversion conversion, uint32_t si
     state.SkipWithError(image.error.c_str());
     return;
   }
-  const JobSettings settings;
-  Bytes out(dataSize(conversion, image.info, settings));
+  const ConversionOptions settings;
+  Bytes out(dataSize(conversion, image.model, settings));
   for (auto _ : state) {
     convert(conversion, image, settings, out);
     benchmark::DoNotOptimize(out.data());
@@ -128,16 +131,17 @@ void benchImageWriter(benchmark::State& state, Conversion conversion, uint32_t s
     state.SkipWithError(image.error.c_str());
     return;
   }
-  const JobSettings settings;
-  Bytes data(dataSize(conversion, image.info, settings));
+  const ConversionOptions settings;
+  Bytes data(dataSize(conversion, image.model, settings));
   convert(conversion, image, settings, data);
-  OutputFile out;
+  FileOutput out;
   if (!out.open("/dev/null")) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
+  CArrayWriter writer(out);
   for (auto _ : state) {
-    writeText(conversion, out, image, settings, data);
+    writeText(conversion, writer, image, settings, data);
     benchmark::ClobberMemory();
   }
   if (!out.close()) state.SkipWithError("writing to /dev/null failed");

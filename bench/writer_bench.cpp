@@ -1,4 +1,4 @@
-// The array writers of the final output step, writing through OutputFile to
+// The array writers of the final output step, writing through FileOutput to
 // /dev/null, against a baseline that formats every byte with its own fprintf
 // call. The baseline writes the same text as the raw layout, which is checked
 // once at 4 KiB before it is timed.
@@ -9,8 +9,9 @@
 #include <system_error>
 
 #include "bench/bench_support.h"
-#include "encode/array_text.h"
-#include "frontend/files.h"
+#include "output/block_arrays.h"
+#include "output/c_array_writer.h"
+#include "output/file_output.h"
 
 namespace tarn::bench {
 
@@ -40,7 +41,7 @@ std::string readText(const std::filesystem::path& path) {
   return text;
 }
 
-// True when the baseline and writeRawLayout write the same text.
+// True when the baseline and writeRawArray write the same text.
 bool baselineMatchesRawLayout() {
   static const bool matches = [] {
     const Bytes& data = cachedCorpus(Corpus::random, 4 * kKiB + 7);
@@ -48,9 +49,10 @@ bool baselineMatchesRawLayout() {
     const std::filesystem::path ours = directory / "tarn_bench_raw_layout.c";
     const std::filesystem::path theirs = directory / "tarn_bench_printf_layout.c";
     {
-      OutputFile out;
+      FileOutput out;
       if (!out.open(ours.string())) return false;
-      writeRawLayout(out, kSymbol, data, false);
+      CArrayWriter writer(out);
+      writeRawArray(writer, kSymbol, data, false);
       if (!out.close()) return false;
     }
     std::FILE* file = std::fopen(theirs.c_str(), "wb");
@@ -84,22 +86,23 @@ std::string_view writerName(Writer writer) {
 
 void benchWriter(benchmark::State& state, Writer writer, Corpus kind, size_t size) {
   const Bytes& data = cachedCorpus(kind, size);
-  OutputFile out;
+  FileOutput out;
   if (!out.open(kNullDevice)) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
+  CArrayWriter text(out);
   for (auto _ : state) {
     switch (writer) {
       case Writer::rawLayout:
-        writeRawLayout(out, kSymbol, data, false);
+        writeRawArray(text, kSymbol, data, false);
         break;
       case Writer::stageLayout:
-        writeStageLayout(out, kSymbol, data);
+        writeBlockArray(text, kSymbol, data, false, 0);
         break;
       case Writer::huffmanLayout:
         // The largest TreeTable, 512 bytes, on lines of its own.
-        writeHuffmanLayout(out, kSymbol, data, 512);
+        writeBlockArray(text, kSymbol, data, true, 512);
         break;
       case Writer::binary:
         out.write(data);

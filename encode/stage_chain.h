@@ -1,57 +1,67 @@
 #pragma once
-// The stage chain: the producer's data runs through the stages named by the
-// stage letters, in command-line order, between two work buffers; after the
-// last stage the final output step opens the output file and writes the data.
+// The stage chain: the producer's bytes run through the stages in order, each
+// stage reading the block the one before it wrote (the producer's bytes for
+// the first) and writing a block of its own. The chain is pure: it opens no
+// file and ends no run; it returns the final bytes, the text layout the
+// writer needs for them, or the reason it failed.
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "frontend/files.h"
-#include "frontend/job_settings.h"
-#include "frontend/output_names.h"
+#include "format/stages.h"
 
 namespace tarn {
 
-/// Two byte buffers; each stage reads one and writes the other. The producer
-/// fills buffer 0. A stage's destination is sized from the stage's bound for
-/// its input before it runs, so no chain can overrun it.
-struct WorkBuffers {
-  std::vector<uint8_t> buffer[2];
-  int targetIndex = 1;  ///< the buffer the next stage writes
+/// One stage of a chain and its parameter: the unit bits of the differential
+/// filter (8 or 16), the smallest LZ77 displacement tried, or the Huffman
+/// symbol bits (4 or 8). Run-length has none.
+struct ChainStage {
+  StageKind kind;
+  int32_t parameter = 0;
 };
 
-/// What the final output step needs from the tool that produced the data.
-struct OutputProfile {
-  /// "#include <...>" line of the prologue (without line end).
-  std::string_view includeLine;
-  /// The producer's own writers, used when the chain is empty.
-  std::function<void(OutputFile&, const OutputNames&, std::span<const uint8_t>)> writeText;
-  std::function<void(OutputFile&, std::span<const uint8_t>)> writeBinary;
-  /// Writes the palette ahead of the data, in text and binary output; may be empty.
-  std::function<void(OutputFile&)> emitPalette;
+/// The parameters the compatible tools give every stage of a kind.
+struct ChainParameters {
+  int32_t diffBits = 8;
+  int32_t lzSearch = 1;
+  int32_t huffmanBits = 8;
 };
 
-/// Everything of the run that the chain reads or grows.
-struct ChainRun {
-  const JobSettings& settings;
-  OutputNames& names;
-  InputFile& input;
-  OutputFile& output;
-  const OutputProfile& profile;
+/// The chain that stage letters (d, r, l, h, in order) name; other
+/// characters name no stage.
+std::vector<ChainStage> chainFromLetters(std::string_view letters,
+                                         const ChainParameters& parameters);
+
+/// Which text layout the final bytes take.
+enum class BlockLayout {
+  producer,  ///< no stage ran: the producer's own layout
+  stage,     ///< a d, r or l block
+  huffman,   ///< a Huffman block, whose TreeTable stands on its own lines
 };
 
-/// Resizes a work buffer, ending the run with the memory message when it cannot.
-void resizeWorkBuffer(std::vector<uint8_t>& buffer, size_t size);
+enum class ChainFailure {
+  none,
+  headerLimit,  ///< a stage input larger than a header word's size field holds
+  treeTable,    ///< the Huffman stage could not build a TreeTable
+  memory,       ///< a work buffer could not be allocated
+};
 
-/// Runs the stage chain over the first `length` bytes of buffer 0 and writes
-/// the output. Every stage input must fit a header word's 24-bit size field;
-/// a larger one ends the run before any output file exists.
-void startChain(ChainRun& run, WorkBuffers& buffers, size_t length);
+struct ChainResult {
+  ChainFailure failure = ChainFailure::none;
+  uint64_t failedSize = 0;     ///< headerLimit: the size of the stage input refused
+  std::vector<uint8_t> bytes;  ///< the final bytes
+  BlockLayout layout = BlockLayout::producer;
+  size_t treeTableLength = 0;  ///< huffman: bytes of the TreeTable after the header word
 
-/// Ends the run with the size-limit message when `size` does not fit a header word.
-void checkHeaderLimit(const OutputNames& names, size_t size);
+  bool ok() const { return failure == ChainFailure::none; }
+};
+
+/// Runs `chain` over `data`. Every stage input must fit a header word's
+/// 24-bit size field (the producer's bytes for the first stage, the whole
+/// previous block, header and padding included, for the others).
+ChainResult runStageChain(std::vector<uint8_t> data, std::span<const ChainStage> chain);
 
 }  // namespace tarn

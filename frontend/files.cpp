@@ -5,142 +5,145 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-
-#include "frontend/fatal.h"
+#include <stdexcept>
+#include <utility>
 
 namespace tarn {
 
 namespace {
 
-constexpr size_t kOutputBufferSize = size_t{1} << 20;
 constexpr size_t kReadChunk = size_t{1} << 20;
+
+RunStatus cannotOpenInput(const char* inputWord, int error) {
+  return RunStatus::failure(std::string("Can't open: ") + inputWord + " (" + std::strerror(error) +
+                            ")\n");
+}
+
+// Grows `data` by up to `room` bytes read from `stream`; returns the bytes read.
+size_t readChunk(std::FILE* stream, std::vector<uint8_t>& data, size_t room) {
+  const size_t start = data.size();
+  data.resize(start + room);
+  const size_t got = std::fread(data.data() + start, 1, room, stream);
+  data.resize(start + got);
+  return got;
+}
 
 }  // namespace
 
-InputFile openInput(const char* inputWord, const JobSettings& settings, OutputNames& names,
-                    const char* const* usageLines, int usageCount) {
-  names.inputPath = inputWord;
-  if (names.inputPath.find('.') == std::string::npos) printUsage(usageLines, usageCount);
+InputFile::InputFile(InputFile&& other) noexcept {
+  *this = std::move(other);
+}
 
-  InputFile input;
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  std::swap(stream, other.stream);
+  device = other.device;
+  inode = other.inode;
+  regular = other.regular;
+  size = other.size;
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (stream != nullptr) std::fclose(stream);
+}
+
+RunStatus openInput(const char* inputWord, InputFile& input) {
+  if (std::strchr(inputWord, '.') == nullptr) return RunStatus::usageText();
   input.stream = std::fopen(inputWord, "rb");
-  if (input.stream == nullptr) fatal("Can't open: %s (%s)\n", inputWord, std::strerror(errno));
+  if (input.stream == nullptr) return cannotOpenInput(inputWord, errno);
   struct stat status {};
-  if (fstat(fileno(input.stream), &status) != 0) {
-    fatal("Can't open: %s (%s)\n", inputWord, std::strerror(errno));
-  }
+  if (fstat(fileno(input.stream), &status) != 0) return cannotOpenInput(inputWord, errno);
   // Opening a directory for reading succeeds; reading it would not.
-  if (S_ISDIR(status.st_mode)) fatal("Can't open: %s (%s)\n", inputWord, std::strerror(EISDIR));
+  if (S_ISDIR(status.st_mode)) return cannotOpenInput(inputWord, EISDIR);
   input.device = status.st_dev;
   input.inode = status.st_ino;
-
-  names.outputPath = settings.outputNameGiven ? settings.outputArgument : std::string();
-  checkOutputNotInput(names, input, false);
-  deriveNames(settings, names);
-  return input;
+  input.regular = S_ISREG(status.st_mode);
+  input.size = input.regular ? static_cast<uint64_t>(status.st_size) : 0;
+  return RunStatus::success();
 }
 
-void readWholeInput(InputFile& input, const std::string& inputPath, std::vector<uint8_t>& data) {
+RunStatus readInput(InputFile& input, const std::string& inputPath, uint64_t limit,
+                    std::vector<uint8_t>& data, ReadEnd& end) {
+  end = ReadEnd::complete;
   try {
-    struct stat status {};
-    if (fstat(fileno(input.stream), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (input.regular) {
       // One byte more than the file holds, so the read that finds the end of
-      // the file does not have to grow (and copy) the buffer.
-      data.reserve(data.size() + static_cast<size_t>(status.st_size) + 1);
+      // the file does not have to grow (and copy) the buffer. A file that
+      // grows while it is read, or reports no size (as some system files
+      // do), is bounded like a stream beyond its size.
+      const uint64_t whole = data.size() + input.size;
+      data.reserve(static_cast<size_t>(whole) + 1);
+      if (limit < whole) limit = whole;
     }
     for (;;) {
+      if (data.size() > limit) {
+        end = ReadEnd::limit;
+        break;
+      }
       const size_t start = data.size();
-      const size_t room = data.capacity() > start ? data.capacity() - start : kReadChunk;
-      data.resize(start + room);
-      const size_t got = std::fread(data.data() + start, 1, room, input.stream);
-      data.resize(start + got);
-      if (got < room) break;
+      size_t room = data.capacity() > start ? data.capacity() - start : kReadChunk;
+      // Never more than one byte past the limit: enough to know it is passed.
+      const uint64_t toLimit = limit - start + 1;
+      if (room > toLimit) room = static_cast<size_t>(toLimit);
+      if (readChunk(input.stream, data, room) < room) break;
     }
   } catch (const std::bad_alloc&) {
-    fatal("Error:\tMemory is not enough.\n");
+    return RunStatus::failure(kMemoryMessage);
+  } catch (const std::length_error&) {
+    return RunStatus::failure(kMemoryMessage);
   }
-  if (std::ferror(input.stream)) fatal("Can't read: %s\n", inputPath.c_str());
+  if (std::ferror(input.stream)) return RunStatus::failure("Can't read: " + inputPath + "\n");
+  return RunStatus::success();
 }
 
-void closeInput(InputFile& input, const std::string& inputPath) {
-  if (input.stream == nullptr) return;
+RunStatus closeInput(InputFile& input, const std::string& inputPath) {
+  if (input.stream == nullptr) return RunStatus::success();
   std::FILE* stream = input.stream;
   input.stream = nullptr;
-  if (std::fclose(stream) != 0) fatal("Can't close: %s\n", inputPath.c_str());
+  if (std::fclose(stream) != 0) return RunStatus::failure("Can't close: " + inputPath + "\n");
+  return RunStatus::success();
 }
 
-void checkOutputNotInput(const OutputNames& names, InputFile& input, bool closeFirst) {
-  if (names.outputPath.empty()) return;
-  bool same = names.outputPath == names.inputPath;
+RunStatus checkOutputNotInput(const std::string& outputPath, const std::string& inputPath,
+                              const InputFile& input) {
+  if (outputPath.empty()) return RunStatus::success();
+  bool same = outputPath == inputPath;
   struct stat status {};
-  if (!same && stat(names.outputPath.c_str(), &status) == 0) {
+  if (!same && stat(outputPath.c_str(), &status) == 0) {
     same = static_cast<uint64_t>(status.st_dev) == input.device &&
            static_cast<uint64_t>(status.st_ino) == input.inode;
   }
-  if (!same) return;
-  if (closeFirst) closeInput(input, names.inputPath);
-  fatal("OutputFile equal InputFile: %s\n", names.outputPath.c_str());
+  if (!same) return RunStatus::success();
+  return RunStatus::failure("OutputFile equal InputFile: " + outputPath + "\n");
 }
 
-OutputFile::~OutputFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
-}
-
-bool OutputFile::open(const std::string& path) {
-  stream_ = std::fopen(path.c_str(), "wb");
-  if (stream_ == nullptr) return false;
-  // Our own buffer gathers the output; the stream's would only copy it again.
-  std::setvbuf(stream_, nullptr, _IONBF, 0);
-  buffer_.resize(kOutputBufferSize);
-  return true;
-}
-
-void OutputFile::write(const char* data, size_t size) {
-  if (size == 0) return;  // an empty row or array: nothing to copy (data may be null)
-  if (size > buffer_.size() - used_) {
-    flushBuffer();
-    if (size >= buffer_.size()) {
-      if (!failed_ && std::fwrite(data, 1, size, stream_) != size) failed_ = true;
-      return;
-    }
-  }
-  std::memcpy(buffer_.data() + used_, data, size);
-  used_ += size;
-}
-
-void OutputFile::flushBuffer() {
-  if (used_ > 0 && !failed_ && std::fwrite(buffer_.data(), 1, used_, stream_) != used_) {
-    failed_ = true;
-  }
-  used_ = 0;
-}
-
-bool OutputFile::close() {
-  if (stream_ == nullptr) return true;
-  flushBuffer();
-  std::FILE* stream = stream_;
-  stream_ = nullptr;
-  const bool flushed = std::fflush(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  return !failed_ && flushed && closed;
-}
-
-void openOutput(const JobSettings& settings, OutputNames& names, InputFile& input,
-                OutputFile& output) {
-  if (!settings.outputNameGiven) names.outputPath += settings.binaryOutput ? ".bin" : ".c";
-  checkOutputNotInput(names, input, true);
+RunStatus openOutput(const OutputNames& names, const InputFile& input, FileOutput& output) {
+  RunStatus same = checkOutputNotInput(names.outputPath, names.inputPath, input);
+  if (!same.ok()) return same;
   bool opened = false;
   try {
     opened = output.open(names.outputPath);
   } catch (const std::bad_alloc&) {
-    fatal("Error:\tMemory is not enough.\n");
+    return RunStatus::failure(kMemoryMessage);
   }
-  if (!opened) fatal("Can't open: %s\n", names.outputPath.c_str());
+  if (!opened) return RunStatus::failure("Can't open: " + names.outputPath + "\n");
+  return RunStatus::success();
 }
 
-void closeOutput(OutputFile& output, const OutputNames& names) {
-  if (!output.isOpen()) return;
-  if (!output.close()) fatal("Can't close: %s\n", names.outputPath.c_str());
+RunStatus closeOutput(FileOutput& output, const OutputNames& names) {
+  if (!output.isOpen()) return RunStatus::success();
+  if (!output.close()) return RunStatus::failure("Can't close: " + names.outputPath + "\n");
+  return RunStatus::success();
+}
+
+RunStatus streamLimitFailure(const std::string& inputPath, uint64_t limit) {
+  return RunStatus::failure("Can't read: " + inputPath + " (more than " + std::to_string(limit) +
+                            " bytes from a stream that is not a regular file)\n");
+}
+
+RunStatus unnamedOutputFailure(const std::string& inputWord) {
+  return RunStatus::failure("Can't name the output of " + inputWord +
+                            ": its last '.' is in a directory name; give the output with -O\n");
 }
 
 }  // namespace tarn

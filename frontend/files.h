@@ -1,16 +1,15 @@
 #pragma once
-// The run's two files: the input, read whole into memory, and the output,
-// written through one buffer that notices a failed write.
+// The run's two files: the input, read whole into memory, and the output.
+// Every step returns a RunStatus with the tool's exact message on failure.
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "frontend/job_settings.h"
 #include "frontend/output_names.h"
+#include "frontend/run_status.h"
+#include "output/file_output.h"
 
 namespace tarn {
 
@@ -19,64 +18,64 @@ struct InputFile {
   std::FILE* stream = nullptr;
   uint64_t device = 0;
   uint64_t inode = 0;
+  bool regular = false;  ///< a regular file, whose size is known before reading
+  uint64_t size = 0;     ///< its size when regular
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
 };
 
-/// Takes the last command-line word as the input path: refuses a path without
-/// '.' with the usage text, opens the file ("Can't open: %s (reason)" with the
-/// system's reason), runs the first same-file test and derives the names.
-/// `usageLines` are the tool's usage text.
-InputFile openInput(const char* inputWord, const JobSettings& settings, OutputNames& names,
-                    const char* const* usageLines, int usageCount);
+/// Takes the last command-line word as the input path: the usage text for a
+/// path without '.'; "Can't open: %s (reason)" with the system's reason
+/// when it cannot be opened or is a directory.
+RunStatus openInput(const char* inputWord, InputFile& input);
 
-/// Reads the whole input from the current position to its end, appending to
-/// `data`. A read error ends the run with "Can't read: %s".
-void readWholeInput(InputFile& input, const std::string& inputPath, std::vector<uint8_t>& data);
+/// How far reading goes.
+enum class ReadEnd {
+  complete,  ///< the whole input was read
+  limit,     ///< the input is not a regular file and holds more than the limit
+};
 
-/// Closes the input; a failure ends the run with "Can't close: %s".
-void closeInput(InputFile& input, const std::string& inputPath);
+/// Reads from the current position to the end, appending to `data`. A
+/// regular file is read whole, as its size tells; anything else stops as soon
+/// as `data` holds more than `limit` bytes (`end` then says so). "Can't read:
+/// %s" on a read error, the memory message when the buffer cannot grow.
+RunStatus readInput(InputFile& input, const std::string& inputPath, uint64_t limit,
+                    std::vector<uint8_t>& data, ReadEnd& end);
+
+/// Closes the input: "Can't close: %s" on failure.
+RunStatus closeInput(InputFile& input, const std::string& inputPath);
 
 /// Refuses an output path that names the input file, by the same text or as
-/// the same file under another name (./a.bin, a hard or symbolic link).
-/// "OutputFile equal InputFile: %s". When `closeFirst` is set the input is
-/// closed before the exit.
-void checkOutputNotInput(const OutputNames& names, InputFile& input, bool closeFirst);
+/// the same file under another name (./a.bin, a hard or symbolic link):
+/// "OutputFile equal InputFile: %s".
+RunStatus checkOutputNotInput(const std::string& outputPath, const std::string& inputPath,
+                              const InputFile& input);
 
-/// The output file. Bytes are collected in a buffer and written in large
-/// pieces; a failed write is remembered and reported when the file is closed.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
+/// Runs the same-file test on the final output path and opens the output:
+/// "Can't open: %s".
+RunStatus openOutput(const OutputNames& names, const InputFile& input, FileOutput& output);
 
-  bool isOpen() const { return stream_ != nullptr; }
-  bool open(const std::string& path);
-  void write(std::span<const uint8_t> bytes) {
-    write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  void write(std::string_view text) { write(text.data(), text.size()); }
-  void write(const char* data, size_t size);
-  /// Writes a line end of C source output: the two bytes CR LF.
-  void endLine() { write("\r\n", 2); }
-  /// Flushes and closes; false when any write, the flush or the close failed.
-  bool close();
+/// Closes the output if it was opened: "Can't close: %s" on failure.
+RunStatus closeOutput(FileOutput& output, const OutputNames& names);
 
- private:
-  void flushBuffer();
+/// The message of an exhausted memory, as the tools write it.
+inline constexpr const char* kMemoryMessage = "Error:\tMemory is not enough.\n";
 
-  std::FILE* stream_ = nullptr;
-  std::vector<char> buffer_;
-  size_t used_ = 0;
-  bool failed_ = false;
-};
+/// The most any tool reads from an input that is not a regular file (a pipe,
+/// a device) when nothing tighter bounds what it can use: 1 GiB.
+inline constexpr uint64_t kMaxStreamInput = uint64_t{1} << 30;
 
-/// Completes outputPath with ".bin" or ".c" (unless -O named it), runs the
-/// second same-file test and opens the output ("Can't open: %s").
-void openOutput(const JobSettings& settings, OutputNames& names, InputFile& input,
-                OutputFile& output);
+/// "Can't read: %s (more than %llu bytes from a stream that is not a regular
+/// file)": the input passed `limit` bytes.
+RunStatus streamLimitFailure(const std::string& inputPath, uint64_t limit);
 
-/// Closes the output if it was opened; a failure ends the run with "Can't close: %s".
-void closeOutput(OutputFile& output, const OutputNames& names);
+/// "Can't name the output of %s: its last '.' is in a directory name; give
+/// the output with -O".
+RunStatus unnamedOutputFailure(const std::string& inputWord);
 
 }  // namespace tarn

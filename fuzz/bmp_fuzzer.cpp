@@ -1,8 +1,9 @@
 // BMP reader and converter on arbitrary bytes, in memory: the header, the
 // pixel format check, the palette, the pixel rows (run-length data decoded)
 // and the conversion that the depth and settings select, in the order the
-// tool runs them, stopping where the tool refuses. The text writers write to
-// /dev/null, so that their index arithmetic runs too and no file is made.
+// tool runs them, stopping where the tool refuses. The array writers write
+// the C text and the binary form into memory, so that their index arithmetic
+// runs too and no file is made; the binary form must hold the buffer.
 //
 // Input layout: byte 0 holds settings bits (0 index bitmap, 1 flip, 2 raw
 // header, 3 the 2-bit reduction, 4 32-bit words, 5 no palette), byte 1 the
@@ -13,21 +14,23 @@
 // larger than its stored rows (plus the raw header word), and the raw header
 // word states the buffer's length (in halfwords for the raw bitmap).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "encode/stage_header.h"
-#include "frontend/files.h"
-#include "frontend/job_settings.h"
+#include "format/block_format.h"
 #include "fuzz/fuzz_check.h"
 #include "image/bitmap_screens.h"
 #include "image/bmp_header.h"
 #include "image/characters.h"
 #include "image/palette.h"
 #include "image/pixel_rows.h"
+#include "output/binary_array_writer.h"
+#include "output/byte_sink.h"
+#include "output/c_array_writer.h"
 
 namespace {
 
@@ -36,32 +39,30 @@ using namespace tarn;
 constexpr uint64_t kMaxConvertedBytes = 1u << 20;
 constexpr uint64_t kMaxPrintedBytes = 64u << 10;
 
-JobSettings settingsFrom(uint8_t bits, uint8_t offset) {
-  JobSettings settings;
-  settings.bitmapFormat = bits & 1;
-  settings.flip = bits >> 1 & 1;
-  settings.rawHeader = bits >> 2 & 1;
-  settings.depthDivisor = bits & 8 ? 2 : 1;
-  settings.word32Output = bits & 16 ? 32 : 0;
-  settings.writePalette = bits & 32 ? 0 : 1;
-  settings.pixelOffset = offset;
-  return settings;
-}
+struct FuzzSettings {
+  ConversionOptions options;
+  bool indexBitmap = false;
+  bool writePalette = true;
+};
 
-OutputFile& sink() {
-  static OutputFile* out = [] {
-    auto* file = new OutputFile;
-    fuzz::check(file->open("/dev/null"), "cannot open /dev/null");
-    return file;
-  }();
-  return *out;
+FuzzSettings settingsFrom(uint8_t bits, uint8_t offset) {
+  FuzzSettings settings;
+  settings.indexBitmap = bits & 1;
+  settings.options.flip = bits >> 1 & 1;
+  settings.options.rawHeader = bits >> 2 & 1;
+  settings.options.depthDivisor = bits & 8 ? 2 : 1;
+  settings.options.word32 = bits & 16;
+  settings.writePalette = !(bits & 32);
+  settings.options.pixelOffset = offset;
+  return settings;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const JobSettings settings = settingsFrom(data[0], data[1]);
+  const FuzzSettings fuzzSettings = settingsFrom(data[0], data[1]);
+  const ConversionOptions& settings = fuzzSettings.options;
   const std::span<const uint8_t> file(data + 2, size - 2);
 
   const BmpHeaderResult header = readBmpHeader(file);
@@ -72,13 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const BmpInfo& info = header.info;
   fuzz::check(info.width > 0 && info.height > 0, "accepted a width or height of 0");
-  summaryLine(info, settings);
+  summaryLine(info, fuzzSettings.indexBitmap);
   if (!checkPixelFormat(info).empty()) return 0;
 
   Palette palette;
-  const bool withPalette = hasPalette(info.bitsPerPixel) && settings.writePalette;
+  const bool withPalette = hasPalette(info.bitsPerPixel) && fuzzSettings.writePalette;
+  const ColorTable colors = readColorTable(file, info);
   if (withPalette) {
-    const PaletteResult loaded = loadPalette(file, info, settings.pixelOffset);
+    const PaletteResult loaded = loadPalette(colors, info.bitsPerPixel, settings.pixelOffset);
     if (!loaded.ok) {
       fuzz::check(!loaded.reason.empty(), "palette refused without a reason");
       return 0;
@@ -92,12 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   fuzz::check(rows.rows.rows == info.height, "row count differs from the height");
+  const ImageModel image = bmpImageModel(info, rows.rows, colors);
 
   const bool raw = info.bitsPerPixel == 24;
-  const bool index = !raw && settings.bitmapFormat;
-  const uint64_t length = raw     ? rawBitmapDataSize(info, settings)
-                          : index ? indexBitmapDataSize(info, settings)
-                                  : characterDataSize(info, settings);
+  const bool index = !raw && fuzzSettings.indexBitmap;
+  const uint64_t length = raw     ? rawBitmapDataSize(image, settings)
+                          : index ? indexBitmapDataSize(image, settings)
+                                  : characterDataSize(image, settings);
   const uint64_t headerBytes = settings.rawHeader ? 4 : 0;
   fuzz::check(length <= uint64_t{rows.rows.rows} * rows.rows.stride + headerBytes,
               "conversion buffer larger than the stored rows");
@@ -108,11 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length > kMaxConvertedBytes) return 0;
   std::vector<uint8_t> out(static_cast<size_t>(length));
   if (raw) {
-    convertRawBitmap(rows.rows, info, settings, out);
+    convertRawBitmap(image, settings, out);
   } else if (index) {
-    convertIndexBitmap(rows.rows, info, settings, out);
+    convertIndexBitmap(image, settings, out);
   } else {
-    convertCharacters(rows.rows, info, settings, out);
+    convertCharacters(image, settings, out);
   }
   if (settings.rawHeader && length <= kMaxHeaderSize) {
     fuzz::check(out[0] == kTypeRaw, "raw header word of another type");
@@ -121,17 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (length > kMaxPrintedBytes) return 0;
-  OutputFile& text = sink();
-  if (withPalette) {
-    writePaletteText(text, "p", palette, settings.word32Output != 0);
-    writePaletteBinary(text, palette);
-  }
-  if (raw) {
-    writeRawBitmapText(text, "s", info, settings, out);
-  } else if (index) {
-    writeIndexBitmapText(text, "s", info, settings, out);
-  } else {
-    writeCharactersText(text, "s", info, settings, out);
-  }
+  const auto write = [&](ArrayWriter& writer) {
+    if (raw) {
+      writeRawBitmap(writer, "s", image, settings, out);
+    } else if (index) {
+      writeIndexBitmap(writer, "s", image, settings, out);
+    } else {
+      writeCharacters(writer, "s", image, settings, out);
+    }
+  };
+  StringSink text;
+  CArrayWriter textWriter(text);
+  if (withPalette) writePalette(textWriter, "p", palette, settings.word32);
+  write(textWriter);
+  StringSink binary;
+  BinaryArrayWriter binaryWriter(binary);
+  write(binaryWriter);
+  fuzz::check(binary.text().size() == out.size() &&
+                  std::equal(out.begin(), out.end(),
+                             reinterpret_cast<const uint8_t*>(binary.text().data())),
+              "the binary form does not hold the buffer");
   return 0;
 }

@@ -1,79 +1,73 @@
 #include "image/bitmap_screens.h"
 
 #include <algorithm>
+#include <string>
 
-#include "encode/array_text.h"
-#include "encode/stage_header.h"
+#include "format/block_format.h"
 #include "image/pixel_transform.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr uint32_t kGroup = 8;  // source bytes (or pixels) converted together
-
-bool reduces(const BmpInfo& info, const JobSettings& settings) {
-  return info.bitsPerPixel == 4 && settings.depthDivisor == 2;
+// "R*H + D", closed by "] =  {" with two blanks in both bitmap declarations.
+ArrayDeclaration bitmapDeclaration(std::string_view symbol, unsigned elementBytes, uint64_t rowSize,
+                                   uint32_t rows, uint32_t header) {
+  ArrayDeclaration declaration;
+  declaration.name = symbol;
+  declaration.elementBytes = elementBytes;
+  declaration.dimension =
+      std::to_string(rowSize) + "*" + std::to_string(rows) + " + " + std::to_string(header);
+  declaration.elementCount = rowSize * rows + header;
+  declaration.twoBlanks = true;
+  return declaration;
 }
 
-// "] =  {" closes both bitmap declarations, with two blanks.
-void writeBitmapDeclaration(OutputFile& out, std::string_view type, std::string_view symbol,
-                            uint64_t rowSize, uint32_t rows, int header) {
-  out.write(type);
-  out.write(symbol);
-  out.write("[");
-  writeDecimal(out, static_cast<long long>(rowSize));
-  out.write("*");
-  writeDecimal(out, rows);
-  out.write(" + ");
-  writeDecimal(out, header);
-  out.write("] =  {");
+// The header word on a line of its own and an empty line; returns the rest.
+std::span<const uint8_t> writeHeader(ArrayWriter& out, std::span<const uint8_t> data) {
+  out.items(data.first(4));
   out.endLine();
+  out.blankLine();
+  return data.subspan(4);
 }
 
-// Rows of `rowBytes` bytes each in lines of `lineBytes` bytes, written by
-// `writeItems`; " // j" after the first line of row j and an empty line after
-// every row, also after a row without items.
-template <typename WriteItems>
-void writeRows(OutputFile& out, std::span<const uint8_t> data, uint64_t rowBytes, uint32_t rows,
-               uint64_t lineBytes, WriteItems writeItems) {
+// Rows of `rowBytes` bytes each in lines of `lineBytes` bytes; the comment
+// "j" after the first line of row j and an empty line after every row, also
+// after a row without items.
+void writeRows(ArrayWriter& out, std::span<const uint8_t> data, uint64_t rowBytes, uint32_t rows,
+               uint64_t lineBytes) {
   for (uint32_t j = 0; j < rows; ++j) {
     const std::span<const uint8_t> row = data.subspan(uint64_t{j} * rowBytes, rowBytes);
     for (uint64_t at = 0; at < row.size(); at += lineBytes) {
-      writeItems(out, row.subspan(at, std::min(lineBytes, row.size() - at)));
-      if (at == 0) {
-        out.write(" // ");
-        writeDecimal(out, j);
-      }
+      out.items(row.subspan(at, std::min(lineBytes, row.size() - at)));
+      if (at == 0) out.comment(std::to_string(j));
       out.endLine();
     }
-    out.endLine();
+    out.blankLine();
   }
 }
 
 }  // namespace
 
-uint64_t indexBitmapRowBytes(const BmpInfo& info, const JobSettings& settings) {
-  const uint64_t converted = info.rowBytes / kGroup * kGroup;
-  return reduces(info, settings) ? converted / 2 : converted;
+IndexBitmapGeometry indexBitmapGeometry(const ImageModel& image, const ConversionOptions& options) {
+  return indexBitmapGeometry(image.depth, image.width, image.height, options.depthDivisor);
 }
 
-uint64_t indexBitmapDataSize(const BmpInfo& info, const JobSettings& settings) {
-  return (settings.rawHeader ? 4 : 0) + indexBitmapRowBytes(info, settings) * info.height;
+uint64_t indexBitmapDataSize(const ImageModel& image, const ConversionOptions& options) {
+  return (options.rawHeader ? 4 : 0) + indexBitmapGeometry(image, options).dataSize();
 }
 
-void convertIndexBitmap(const PixelRows& rows, const BmpInfo& info, const JobSettings& settings,
+void convertIndexBitmap(const ImageModel& image, const ConversionOptions& options,
                         std::span<uint8_t> out) {
-  const PixelTransform transform = pixelTransform(info.bitsPerPixel, settings, false);
-  const bool reduce = reduces(info, settings);
-  const uint64_t converted = info.rowBytes / kGroup * kGroup;
-  size_t length = settings.rawHeader ? 4 : 0;
-  for (uint32_t k = 0; k < info.height; ++k) {
-    const std::span<const uint8_t> source = rows.row(k);
-    for (uint64_t column = 0; column < converted; ++column) {
+  const IndexBitmapGeometry geometry = indexBitmapGeometry(image, options);
+  const PixelTransform transform = pixelTransform(image.depth, options, false);
+  size_t length = options.rawHeader ? 4 : 0;
+  for (uint32_t k = 0; k < image.height; ++k) {
+    const std::span<const uint8_t> source = image.rows.row(k);
+    for (uint64_t column = 0; column < geometry.sourceBytes; ++column) {
       const uint8_t first = transformByte(source[column], transform);
-      if (reduce) {
-        // converted is a multiple of 8, so a pair never leaves the row.
+      if (geometry.reduce) {
+        // sourceBytes is a multiple of 8, so a pair never leaves the row.
         const uint8_t second = transformByte(source[++column], transform);
         out[length++] = packTo2Bit(first, second, transform.offset);
       } else {
@@ -81,42 +75,33 @@ void convertIndexBitmap(const PixelRows& rows, const BmpInfo& info, const JobSet
       }
     }
   }
-  if (settings.rawHeader) putHeaderWord(out.data(), static_cast<uint32_t>(length), kTypeRaw);
+  if (options.rawHeader) putHeaderWord(out.data(), static_cast<uint32_t>(length), kTypeRaw);
 }
 
-void writeIndexBitmapText(OutputFile& out, std::string_view symbol, const BmpInfo& info,
-                          const JobSettings& settings, std::span<const uint8_t> data) {
-  const uint64_t rowBytes = indexBitmapRowBytes(info, settings);
-  const uint64_t declaredRow =
-      reduces(info, settings) ? rowBytes : uint64_t{info.bitsPerPixel} * info.width / 8;
-  writeBitmapDeclaration(out, "const u8 ", symbol, declaredRow, info.height,
-                         settings.rawHeader ? 4 : 0);
-  if (settings.rawHeader) {
-    writeByteItems(out, data.first(4));
-    out.endLine();
-    out.endLine();
-    data = data.subspan(4);
-  }
-  writeRows(out, data, rowBytes, info.height, kGroup, writeByteItems);
-  out.write("};");
-  out.endLine();
+void writeIndexBitmap(ArrayWriter& out, std::string_view symbol, const ImageModel& image,
+                      const ConversionOptions& options, std::span<const uint8_t> data) {
+  const IndexBitmapGeometry geometry = indexBitmapGeometry(image, options);
+  out.beginArray(
+      bitmapDeclaration(symbol, 1, geometry.declaredRow, image.height, options.rawHeader ? 4 : 0));
+  if (options.rawHeader) data = writeHeader(out, data);
+  writeRows(out, data, geometry.rowBytes, image.height, kBitmapGroup);
+  out.endArray();
 }
 
 uint16_t rawColor(uint8_t blue, uint8_t green, uint8_t red) {
   return static_cast<uint16_t>(0x8000 | (blue >> 3) << 10 | (green >> 3) << 5 | (red >> 3));
 }
 
-uint64_t rawBitmapDataSize(const BmpInfo& info, const JobSettings& settings) {
-  const uint64_t pixels = info.rowBytes / kGroup * kGroup;
-  return (settings.rawHeader ? 4 : 0) + pixels * 2 * info.height;
+uint64_t rawBitmapDataSize(const ImageModel& image, const ConversionOptions& options) {
+  return (options.rawHeader ? 4 : 0) + rawBitmapGeometry(image.width, image.height).dataSize();
 }
 
-void convertRawBitmap(const PixelRows& rows, const BmpInfo& info, const JobSettings& settings,
+void convertRawBitmap(const ImageModel& image, const ConversionOptions& options,
                       std::span<uint8_t> out) {
-  const uint64_t pixels = info.rowBytes / kGroup * kGroup;
-  size_t length = settings.rawHeader ? 4 : 0;
-  for (uint32_t k = 0; k < info.height; ++k) {
-    const std::span<const uint8_t> source = rows.row(k);
+  const uint64_t pixels = rawBitmapGeometry(image.width, image.height).rowPixels;
+  size_t length = options.rawHeader ? 4 : 0;
+  for (uint32_t k = 0; k < image.height; ++k) {
+    const std::span<const uint8_t> source = image.rows.row(k);
     for (uint64_t x = 0; x < pixels; ++x) {
       const uint16_t color = rawColor(source[3 * x], source[3 * x + 1], source[3 * x + 2]);
       out[length++] = static_cast<uint8_t>(color);
@@ -124,23 +109,17 @@ void convertRawBitmap(const PixelRows& rows, const BmpInfo& info, const JobSetti
     }
   }
   // The header counts halfwords; halfword 0 is the word's low half.
-  if (settings.rawHeader) putHeaderWord(out.data(), static_cast<uint32_t>(length / 2), kTypeRaw);
+  if (options.rawHeader) putHeaderWord(out.data(), static_cast<uint32_t>(length / 2), kTypeRaw);
 }
 
-void writeRawBitmapText(OutputFile& out, std::string_view symbol, const BmpInfo& info,
-                        const JobSettings& settings, std::span<const uint8_t> data) {
-  writeBitmapDeclaration(out, "const u16 ", symbol, info.width, info.height,
-                         settings.rawHeader ? 2 : 0);
-  if (settings.rawHeader) {
-    writeHalfwordItems(out, data.first(4));
-    out.endLine();
-    out.endLine();
-    data = data.subspan(4);
-  }
-  const uint64_t rowBytes = uint64_t{info.rowBytes} / kGroup * kGroup * 2;
-  writeRows(out, data, rowBytes, info.height, 2 * kGroup, writeHalfwordItems);
-  out.write("};");
-  out.endLine();
+void writeRawBitmap(ArrayWriter& out, std::string_view symbol, const ImageModel& image,
+                    const ConversionOptions& options, std::span<const uint8_t> data) {
+  out.beginArray(
+      bitmapDeclaration(symbol, 2, image.width, image.height, options.rawHeader ? 2 : 0));
+  if (options.rawHeader) data = writeHeader(out, data);
+  const RawBitmapGeometry geometry = rawBitmapGeometry(image.width, image.height);
+  writeRows(out, data, geometry.rowBytes(), image.height, 2 * kBitmapGroup);
+  out.endArray();
 }
 
 }  // namespace tarn

@@ -100,7 +100,7 @@ BmpHeaderResult readBmpHeader(std::span<const uint8_t> file) {
   return result;
 }
 
-std::string summaryLine(const BmpInfo& info, const JobSettings& settings) {
+std::string summaryLine(const BmpInfo& info, bool indexBitmap) {
   char text[96];
   // paletteEntries prints as a signed 32-bit number: 2^31 (depth 31) shows as
   // a negative count, as the field's declared width implies.
@@ -108,7 +108,7 @@ std::string summaryLine(const BmpInfo& info, const JobSettings& settings) {
                 static_cast<int32_t>(info.paletteEntries), info.width, info.height);
   std::string line = text;
   if (hasPalette(info.bitsPerPixel)) {
-    line += settings.bitmapFormat ? "Palettes & Index Bitmap Screen\n" : "Palettes & Characters\n";
+    line += indexBitmap ? "Palettes & Index Bitmap Screen\n" : "Palettes & Characters\n";
   } else if (info.bitsPerPixel == 24) {
     line += "Raw Bitmap Screen\n";
   }

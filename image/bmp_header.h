@@ -16,8 +16,6 @@
 #include <span>
 #include <string>
 
-#include "frontend/job_settings.h"
-
 namespace tarn {
 
 /// Compression values of the information header that the converter reads.
@@ -64,9 +62,10 @@ struct BmpHeaderResult {
 BmpHeaderResult readBmpHeader(std::span<const uint8_t> file);
 
 /// The summary line: "%d Palettes, %dx%d Image  ->  " with paletteEntries,
-/// width and the row count, then the mode text with its line end. A depth
-/// other than 1, 4, 8 and 24 gets no mode text and no line end.
-std::string summaryLine(const BmpInfo& info, const JobSettings& settings);
+/// width and the row count, then the mode text (the index bitmap's with
+/// `indexBitmap`) with its line end. A depth other than 1, 4, 8 and 24 gets
+/// no mode text and no line end.
+std::string summaryLine(const BmpInfo& info, bool indexBitmap);
 
 /// True for the depths that are converted: 1, 4, 8 and 24 bits per pixel.
 bool isConvertedDepth(uint16_t bitsPerPixel);

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "encode/array_text.h"
-
 namespace tarn {
 
 namespace {
@@ -27,25 +25,21 @@ uint16_t paletteColor(uint8_t blue, uint8_t green, uint8_t red) {
   return static_cast<uint16_t>((red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10);
 }
 
-PaletteResult loadPalette(std::span<const uint8_t> file, const BmpInfo& info, uint8_t pixelOffset) {
+PaletteResult loadPalette(const ColorTable& table, uint16_t depth, uint8_t pixelOffset) {
   PaletteResult result;
   Palette& palette = result.palette;
-  palette.entries = info.paletteEntries;
+  palette.entries = uint32_t{1} << depth;
   const uint32_t readCount = palette.entries / kGroup * kGroup;
-  const bool shortTable = info.colorsUsed > 0 && info.colorsUsed < palette.entries;
-  const uint32_t stored = shortTable ? info.colorsUsed : palette.entries;
-  const uint32_t fromFile = readCount < stored ? readCount : stored;
-
-  const uint64_t tableStart = info.colorTableOffset();
-  if (tableStart + uint64_t{fromFile} * 4 > file.size()) {
+  const uint32_t fromTable = readCount < table.count ? readCount : table.count;
+  if (uint64_t{fromTable} * 4 > table.bytes.size()) {
     result.reason = "the file ends inside its colour table";
     return result;
   }
   uint32_t target = pixelOffset % palette.entries;
   for (uint32_t k = 0; k < readCount; ++k) {
     uint16_t color = 0;
-    if (k < fromFile) {
-      const uint8_t* entry = file.data() + tableStart + uint64_t{k} * 4;
+    if (k < fromTable) {
+      const uint8_t* entry = table.bytes.data() + uint64_t{k} * 4;
       color = paletteColor(entry[0], entry[1], entry[2]);
     }
     palette.colors[target] = color;
@@ -55,33 +49,26 @@ PaletteResult loadPalette(std::span<const uint8_t> file, const BmpInfo& info, ui
   return result;
 }
 
-void writePaletteText(OutputFile& out, std::string_view baseSymbol, const Palette& palette,
-                      bool word32) {
-  out.write(word32 ? "const u32 " : "const u16 ");
-  out.write(baseSymbol);
-  out.write("_Palette[");
-  writeDecimal(out, palette.entries);
-  out.write(word32 ? "/2] = {" : "] = {");
-  out.endLine();
+void writePalette(ArrayWriter& out, std::string_view baseSymbol, const Palette& palette,
+                  bool word32) {
+  ArrayDeclaration declaration;
+  const std::string name = std::string(baseSymbol) + "_Palette";
+  declaration.name = name;
+  declaration.elementBytes = word32 ? 4 : 2;
+  declaration.dimension = std::to_string(palette.entries) + (word32 ? "/2" : "");
+  declaration.elementCount = word32 ? palette.entries / 2 : palette.entries;
+  out.beginArray(declaration);
   const std::vector<uint8_t> bytes = paletteBytes(palette);
   const size_t lineBytes = kGroup * 2;
-  for (size_t line = 0; line < palette.entries / kGroup; ++line) {
-    const std::span<const uint8_t> items(bytes.data() + line * lineBytes, lineBytes);
-    if (word32) {
-      writeWordItems(out, items);
-    } else {
-      writeHalfwordItems(out, items);
-    }
+  const size_t listed = palette.entries / kGroup * lineBytes;
+  for (size_t at = 0; at < listed; at += lineBytes) {
+    out.items(std::span<const uint8_t>(bytes).subspan(at, lineBytes));
     out.endLine();
   }
-  out.write("};");
-  out.endLine();
-  out.endLine();
-  out.endLine();
-}
-
-void writePaletteBinary(OutputFile& out, const Palette& palette) {
-  out.write(paletteBytes(palette));
+  out.unlisted(std::span<const uint8_t>(bytes).subspan(listed));
+  out.endArray();
+  out.blankLine();
+  out.blankLine();
 }
 
 }  // namespace tarn

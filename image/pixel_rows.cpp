@@ -6,6 +6,9 @@ namespace tarn {
 
 namespace {
 
+// The largest colour table a palette is loaded from (8 bits per pixel).
+constexpr uint32_t kMaxPaletteEntries = 256;
+
 constexpr uint32_t kCompressionBitFields = 3;
 constexpr uint32_t kCompressionAlphaBitFields = 6;
 
@@ -86,6 +89,46 @@ PixelRowsResult readPixelRows(std::span<const uint8_t> file, const BmpInfo& info
   result.rows = PixelRows{stored, info.rowStride, info.height, info.topDown};
   result.ok = true;
   return result;
+}
+
+ColorTable readColorTable(std::span<const uint8_t> file, const BmpInfo& info) {
+  ColorTable table;
+  const uint32_t full = info.paletteEntries;
+  table.count = info.colorsUsed > 0 && info.colorsUsed < full ? info.colorsUsed : full;
+  const uint64_t start = info.colorTableOffset();
+  if (start >= file.size()) return table;
+  const uint64_t available = file.size() - start;
+  const uint64_t wanted = uint64_t{table.count} * 4;
+  table.bytes = file.subspan(start, wanted < available ? wanted : available);
+  return table;
+}
+
+ImageModel bmpImageModel(const BmpInfo& info, const PixelRows& rows, const ColorTable& colors) {
+  ImageModel image;
+  image.width = info.width;
+  image.height = info.height;
+  image.depth = info.bitsPerPixel;
+  image.rows = rows;
+  image.colors = colors;
+  return image;
+}
+
+uint64_t bmpAddressedSize(std::span<const uint8_t> prefix) {
+  const BmpHeaderResult header = readBmpHeader(prefix);
+  if (header.status != HeaderStatus::ok) return 0;
+  const BmpInfo& info = header.info;
+  if (info.compression != kCompressionNone) return 0;
+  // Height and stride are bounded (2^31 rows of at most 2^47 bytes), so the
+  // product cannot overflow 64 bits only when checked: saturate instead.
+  const uint64_t rows = uint64_t{info.height};
+  if (info.rowStride != 0 && rows > (UINT64_MAX - info.pixelDataOffset) / info.rowStride) {
+    return UINT64_MAX;
+  }
+  const uint64_t pixelEnd = info.pixelDataOffset + rows * info.rowStride;
+  // The colour table may reach past the pixel data offset when its count
+  // field says nothing; the headers themselves must be there in full.
+  const uint64_t tableEnd = info.colorTableOffset() + 4 * uint64_t{kMaxPaletteEntries};
+  return pixelEnd > tableEnd ? pixelEnd : tableEnd;
 }
 
 }  // namespace tarn

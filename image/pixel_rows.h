@@ -1,8 +1,8 @@
 #pragma once
-// Where the pixel rows of an image lie: in the file itself for uncompressed
-// data, or in a buffer of rows decoded from run-length data. Either way the
-// rows are stored `rowStride` bytes apart, bottom row first unless the image
-// is top down, and the conversions read them through PixelRows.
+// The BMP reader's pixel part: where the pixel rows of an image lie (in the
+// file itself for uncompressed data, or in a buffer of rows decoded from
+// run-length data), where its colour table lies, and the image model the
+// conversions read, made of both.
 
 #include <cstdint>
 #include <span>
@@ -10,31 +10,9 @@
 #include <vector>
 
 #include "image/bmp_header.h"
+#include "image/image_model.h"
 
 namespace tarn {
-
-/// The stored rows of an image. Row k counts from the top of the picture.
-struct PixelRows {
-  std::span<const uint8_t> data;  ///< from the first stored row to the end of the storage
-  uint64_t stride = 0;
-  uint32_t rows = 0;
-  bool topDown = false;
-
-  /// The stored bytes of row k: `stride` bytes, or fewer when the storage
-  /// ends inside the row's padding (possible only for the last stored row).
-  std::span<const uint8_t> row(uint32_t k) const {
-    const uint64_t index = topDown ? k : rows - 1 - k;
-    const uint64_t start = index * stride;
-    if (start >= data.size()) return {};
-    const uint64_t left = data.size() - start;
-    return data.subspan(start, left < stride ? left : stride);
-  }
-};
-
-/// Byte `column` of a row, 0 past the bytes stored (missing padding).
-inline uint8_t rowByte(std::span<const uint8_t> row, uint64_t column) {
-  return column < row.size() ? row[column] : 0;
-}
 
 /// Refuses what the converter cannot convert: a depth other than 1, 4, 8 and
 /// 24; a compression other than none, run-length at 8 bpp (1) and run-length
@@ -61,5 +39,20 @@ struct PixelRowsResult {
 /// refers to: keep it alive as long as the result is used.
 PixelRowsResult readPixelRows(std::span<const uint8_t> file, const BmpInfo& info,
                               std::vector<uint8_t>& decoded);
+
+/// The colour table of `file`: it starts right after the information
+/// header; when the colours-used field is above 0 and below the full count
+/// (2^bitsPerPixel) it holds that many entries, else the full count. The
+/// bytes end early when the file does.
+ColorTable readColorTable(std::span<const uint8_t> file, const BmpInfo& info);
+
+/// The image model of a BMP image whose rows and colour table were located.
+ImageModel bmpImageModel(const BmpInfo& info, const PixelRows& rows, const ColorTable& colors);
+
+/// The most bytes of a BMP file that the reader can use, from the headers at
+/// the start of the file: uncompressed rows end at the pixel data offset plus
+/// height x stride; run-length data has no such bound. 0 when the headers
+/// are not complete in `prefix` or do not bound the file.
+uint64_t bmpAddressedSize(std::span<const uint8_t> prefix);
 
 }  // namespace tarn

@@ -14,9 +14,9 @@ uint8_t reverseBitOrder(uint8_t byte) {
 
 }  // namespace
 
-PixelTransform pixelTransform(uint16_t bitsPerPixel, const JobSettings& settings,
+PixelTransform pixelTransform(uint16_t bitsPerPixel, const ConversionOptions& options,
                               bool reverseBits) {
-  return PixelTransform{bitsPerPixel, reverseBits, settings.flip != 0, settings.pixelOffset};
+  return PixelTransform{bitsPerPixel, reverseBits, options.flip, options.pixelOffset};
 }
 
 uint8_t transformByte(uint8_t byte, const PixelTransform& transform) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frontend/job_settings.h"
+#include "image/conversion_options.h"
 
 namespace tarn {
 
@@ -19,7 +19,8 @@ struct PixelTransform {
 };
 
 /// The transform of characters (reverseBits set) or of the index bitmap.
-PixelTransform pixelTransform(uint16_t bitsPerPixel, const JobSettings& settings, bool reverseBits);
+PixelTransform pixelTransform(uint16_t bitsPerPixel, const ConversionOptions& options,
+                              bool reverseBits);
 
 /// Transforms one source byte:
 /// 1. Pixel order. 1 bpp with reverseBits: bit 7 to bit 0, 6 to 1 and so on.

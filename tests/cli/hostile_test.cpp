@@ -577,12 +577,16 @@ TEST(TarnCompFilesHostile, EndlessInputRunsIntoTheMemoryLimit) {
   test::TempDir dir;
   fs::create_symlink("/dev/zero", dir / "zero.bin");
   const Snapshot before = snapshot(dir.path());
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"zero.bin"}, {"-r", "-b", "zero.bin"}}) {
-    const BoundedRun run = runBounded(kTarnComp, args, dir.path());
-    expectRefused(run, before, dir.path(), kMemoryMessage);
-    EXPECT_LT(run.seconds, 10.0);
-  }
+  const BoundedRun run = runBounded(kTarnComp, {"zero.bin"}, dir.path());
+  expectRefused(run, before, dir.path(), kMemoryMessage);
+  EXPECT_LT(run.seconds, 10.0);
+  // With a stage nothing past a header word's size can be used: reading
+  // stops there, long before memory runs out.
+  const BoundedRun staged = runBounded(kTarnComp, {"-r", "-b", "zero.bin"}, dir.path());
+  expectRefused(staged, before, dir.path(),
+                "Can't encode: zero.bin (16777216 bytes; a header word holds at most 16777215 "
+                "bytes)\n");
+  EXPECT_LT(staged.seconds, 10.0);
 #endif
 }
 

@@ -243,15 +243,21 @@ TEST(tarnunpackSource, ReadsHandEditedSource) {
   EXPECT_EQ(test::readFile(dir / "w_Unpack.bin"), kMap);
 }
 
-// A path whose only '.' lies in a folder leaves the array without a name.
+// A path whose only '.' lies in a folder names no output: TarnComp asks for
+// -O, and the array then takes the -O word's name.
 TEST(tarnunpackSource, ArrayWithoutName) {
   TempDir dir;
   fs::create_directories(dir / "data");
   test::writeFile(dir / "data/map", kMap);
-  ASSERT_EQ(tarnComp(dir, {"-r", "./data/map"}).status, 0);
-  ASSERT_TRUE(fs::exists(dir / "_RL.c"));
-  ASSERT_EQ(unpack(dir, {"_RL.c"}).status, 0);
-  EXPECT_EQ(test::readFile(dir / "_RL_Unpack.bin"), kMap);
+  const RunResult refused = tarnComp(dir, {"-r", "./data/map"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Can't name the output of ./data/map: its last '.' is in a directory name; give the "
+            "output with -O\n");
+  EXPECT_FALSE(fs::exists(dir / "_RL.c"));
+  ASSERT_EQ(tarnComp(dir, {"-r", "-O", "m.c", "./data/map"}).status, 0);
+  ASSERT_EQ(unpack(dir, {"m.c"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "m_Unpack.bin"), kMap);
 }
 
 TEST(tarnunpackSource, TextWithoutStagesGivesItsBytes) {

@@ -8,21 +8,23 @@
 namespace tarn {
 namespace {
 
-const LetterEntry kLetters[] = {
-    {'b', letterBinary},    {'d', letterDiff},        {'h', letterHuffman}, {'l', letterLz77},
-    {'r', letterRunLength}, {'s', letterShortSymbol}, {'O', letterOutputName},
+using S = TarnCompSettings;
+const LetterEntry<S> kLetters[] = {
+    {'b', letterBinary<S>},     {'d', letterDiff<S>},      {'h', letterHuffman<S>},
+    {'l', letterLz77<S>},       {'r', letterRunLength<S>}, {'s', letterShortSymbol<S>},
+    {'O', letterOutputName<S>},
 };
 
 struct Scan {
   bool ok;
-  JobSettings settings;
+  TarnCompSettings settings;
 };
 
 Scan scan(std::vector<std::string> args) {
   std::vector<const char*> words{"TarnComp"};
   for (const auto& arg : args) words.push_back(arg.c_str());
   Scan result{};
-  result.ok = scanOptions(words, kLetters, result.settings);
+  result.ok = scanOptions(words, std::span<const LetterEntry<S>>(kLetters), result.settings);
   return result;
 }
 
@@ -34,7 +36,7 @@ struct ScanCase {
   int diffBits = 8;
   int huffmanBits = 8;
   int lzSearch = 1;
-  int rawHeader = 0;
+  bool rawHeader = false;
   int consumed = 0;
 };
 
@@ -56,8 +58,7 @@ TEST_P(ScanTable, FillsSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanTable,
     testing::Values(
-        ScanCase{"SingleWord", {"x.bin"}, true, "", 8, 8, 1, 0, 0},
-        ScanCase{"NoWords", {}, false},
+        ScanCase{"SingleWord", {"x.bin"}, true, "", 8, 8, 1, 0, 0}, ScanCase{"NoWords", {}, false},
         ScanCase{"OnlyOptionIsInputPath", {"-r"}, true, "", 8, 8, 1, 0, 0},
         ScanCase{"OutputTakesLastWord", {"-O", "out.c"}, false},
         ScanCase{"DiffRefusesFour", {"-d", "4", "x.bin"}, false},
@@ -85,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanOptions, OutputNameIsTaken) {
   const Scan result = scan({"-b", "-O", "out/x.inc", "data/map.bin"});
   ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.settings.outputNameGiven, 1);
+  EXPECT_TRUE(result.settings.outputNameGiven);
   EXPECT_EQ(result.settings.outputArgument, "out/x.inc");
-  EXPECT_EQ(result.settings.binaryOutput, 1);
+  EXPECT_TRUE(result.settings.binaryOutput);
 }
 
 TEST(ScanOptions, LongChainsFit) {
@@ -105,8 +106,16 @@ struct NumberCase {
 
 TEST(ReadNumber, ReadsLikeTheCommandLine) {
   const NumberCase cases[] = {
-      {"8", 8},     {"  16", 16},   {"+4", 4},   {"-1", -1},          {"16k", 16},
-      {"0x10", 0},  {"x", 0},       {"", 0},     {"\t\n 7", 7},       {"--3", 0},
+      {"8", 8},
+      {"  16", 16},
+      {"+4", 4},
+      {"-1", -1},
+      {"16k", 16},
+      {"0x10", 0},
+      {"x", 0},
+      {"", 0},
+      {"\t\n 7", 7},
+      {"--3", 0},
       {"4294967297", 1},  // wraps without an overflow check
       {"-2147483648", INT32_MIN},
   };

@@ -30,32 +30,37 @@ enum class Screen { index, raw };
 
 // Converts `layout` into the screen; the buffer starts as 0xEE so that bytes
 // the conversion does not write show.
-Converted convert(Screen screen, const BmpSpec& layout, const JobSettings& settings) {
+Converted convert(Screen screen, const BmpSpec& layout, const ConversionOptions& settings) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   std::vector<uint8_t> decoded;
   const PixelRowsResult rows = readPixelRows(file, header.info, decoded);
   EXPECT_TRUE(rows.ok) << rows.reason;
+  const ImageModel image = bmpImageModel(header.info, rows.rows, readColorTable(file, header.info));
   Converted c{header.info, {}, ""};
+  const auto write = [&](ArrayWriter& out) {
+    if (screen == Screen::index) {
+      writeIndexBitmap(out, "img_IndexBitmap", image, settings, c.data);
+    } else {
+      writeRawBitmap(out, "img_RawBitmap", image, settings, c.data);
+    }
+  };
   if (screen == Screen::index) {
-    c.data.assign(indexBitmapDataSize(c.info, settings), 0xEE);
-    convertIndexBitmap(rows.rows, c.info, settings, c.data);
-    c.text = test::captureLines([&](OutputFile& out) {
-      writeIndexBitmapText(out, "img_IndexBitmap", c.info, settings, c.data);
-    });
+    c.data.assign(indexBitmapDataSize(image, settings), 0xEE);
+    convertIndexBitmap(image, settings, c.data);
   } else {
-    c.data.assign(rawBitmapDataSize(c.info, settings), 0xEE);
-    convertRawBitmap(rows.rows, c.info, settings, c.data);
-    c.text = test::captureLines([&](OutputFile& out) {
-      writeRawBitmapText(out, "img_RawBitmap", c.info, settings, c.data);
-    });
+    c.data.assign(rawBitmapDataSize(image, settings), 0xEE);
+    convertRawBitmap(image, settings, c.data);
   }
+  c.text = test::captureLines(write);
+  // The binary form holds exactly the buffer.
+  EXPECT_EQ(test::bytesOf(test::captureBinary(write)), c.data);
   return c;
 }
 
-JobSettings with(const std::function<void(JobSettings&)>& change) {
-  JobSettings settings;
+ConversionOptions with(const std::function<void(ConversionOptions&)>& change) {
+  ConversionOptions settings;
   change(settings);
   return settings;
 }
@@ -81,14 +86,14 @@ const std::string kTwoRowsBody =
     "};\n";
 
 TEST(IndexBitmap, WorkedExample) {
-  const Converted c = convert(Screen::index, kTwoRows, JobSettings{});
+  const Converted c = convert(Screen::index, kTwoRows, ConversionOptions{});
   EXPECT_EQ(c.data, hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"));
   EXPECT_EQ(c.text, "const u8 img_IndexBitmap[8*2 + 0] =  {\n" + kTwoRowsBody);
 }
 
 TEST(IndexBitmap, WorkedExampleWithRawHeader) {
   const Converted c =
-      convert(Screen::index, kTwoRows, with([](JobSettings& s) { s.rawHeader = 1; }));
+      convert(Screen::index, kTwoRows, with([](ConversionOptions& s) { s.rawHeader = true; }));
   EXPECT_EQ(c.data, hexBytes("00 14 00 00 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"));
   EXPECT_EQ(c.text,
             "const u8 img_IndexBitmap[8*2 + 4] =  {\n0x00,0x14,0x00,0x00,\n\n" + kTwoRowsBody);
@@ -97,14 +102,14 @@ TEST(IndexBitmap, WorkedExampleWithRawHeader) {
 TEST(IndexBitmap, TopDownRowsGiveTheSamePicture) {
   BmpSpec layout = kTwoRows;
   layout.topDown = true;
-  EXPECT_EQ(convert(Screen::index, layout, JobSettings{}).data,
-            convert(Screen::index, kTwoRows, JobSettings{}).data);
+  EXPECT_EQ(convert(Screen::index, layout, ConversionOptions{}).data,
+            convert(Screen::index, kTwoRows, ConversionOptions{}).data);
 }
 
 struct BufferCase {
   const char* name;
   BmpSpec layout;
-  std::function<void(JobSettings&)> options;
+  std::function<void(ConversionOptions&)> options;
   Bytes expected;
 };
 
@@ -125,40 +130,44 @@ const BmpSpec kOneBit64 = image(1, 64, {hexBytes("80 01 02 04 08 10 20 40")});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexBitmapBuffer,
-    testing::Values(
-        BufferCase{"FourBitNibblesSwap", kSixteenNibbles, [](JobSettings&) {},
-                   hexBytes("10 32 54 76 98 ba dc fe")},
-        BufferCase{"FourBitFlipThenOffset", kSixteenNibbles,
-                   [](JobSettings& s) {
-                     s.flip = 1;
-                     s.pixelOffset = 1;
-                   },
-                   hexBytes("f0 de bc 9a 78 56 34 12")},
-        BufferCase{"OneBitKeepsBitOrder", kOneBit64, [](JobSettings&) {},
-                   hexBytes("80 01 02 04 08 10 20 40")},
-        BufferCase{"OneBitAnyOffsetComplements", kOneBit64,
-                   [](JobSettings& s) { s.pixelOffset = 5; }, hexBytes("7f fe fd fb f7 ef df bf")},
-        BufferCase{"EightBitOffsetWraps", image(8, 8, {hexBytes("fa 00 01 02 03 04 05 06")}),
-                   [](JobSettings& s) { s.pixelOffset = 10; }, hexBytes("04 0a 0b 0c 0d 0e 0f 10")},
-        BufferCase{"EightBitIgnoresDivisor", kTwoRows, [](JobSettings& s) { s.depthDivisor = 2; },
-                   hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f")},
-        BufferCase{"EightBitDropsPixelsPastMultipleOfEight",
-                   image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")}),
-                   [](JobSettings&) {}, hexBytes("00 01 02 03 04 05 06 07")},
-        BufferCase{"TwoBitReduction", kSixteenNibbles, [](JobSettings& s) { s.depthDivisor = 2; },
-                   hexBytes("95 aa ff 03")}),
+    testing::Values(BufferCase{"FourBitNibblesSwap", kSixteenNibbles, [](ConversionOptions&) {},
+                               hexBytes("10 32 54 76 98 ba dc fe")},
+                    BufferCase{"FourBitFlipThenOffset", kSixteenNibbles,
+                               [](ConversionOptions& s) {
+                                 s.flip = true;
+                                 s.pixelOffset = 1;
+                               },
+                               hexBytes("f0 de bc 9a 78 56 34 12")},
+                    BufferCase{"OneBitKeepsBitOrder", kOneBit64, [](ConversionOptions&) {},
+                               hexBytes("80 01 02 04 08 10 20 40")},
+                    BufferCase{"OneBitAnyOffsetComplements", kOneBit64,
+                               [](ConversionOptions& s) { s.pixelOffset = 5; },
+                               hexBytes("7f fe fd fb f7 ef df bf")},
+                    BufferCase{"EightBitOffsetWraps",
+                               image(8, 8, {hexBytes("fa 00 01 02 03 04 05 06")}),
+                               [](ConversionOptions& s) { s.pixelOffset = 10; },
+                               hexBytes("04 0a 0b 0c 0d 0e 0f 10")},
+                    BufferCase{"EightBitIgnoresDivisor", kTwoRows,
+                               [](ConversionOptions& s) { s.depthDivisor = 2; },
+                               hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f")},
+                    BufferCase{"EightBitDropsPixelsPastMultipleOfEight",
+                               image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")}),
+                               [](ConversionOptions&) {}, hexBytes("00 01 02 03 04 05 06 07")},
+                    BufferCase{"TwoBitReduction", kSixteenNibbles,
+                               [](ConversionOptions& s) { s.depthDivisor = 2; },
+                               hexBytes("95 aa ff 03")}),
     [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
 
 TEST(IndexBitmap, OneBitNarrowerThan64PixelsListsEmptyRows) {
   const BmpSpec layout = image(1, 63, {hexBytes("ff"), hexBytes("ff")});
-  const Converted c = convert(Screen::index, layout, JobSettings{});
+  const Converted c = convert(Screen::index, layout, ConversionOptions{});
   EXPECT_TRUE(c.data.empty());
   EXPECT_EQ(c.text, "const u8 img_IndexBitmap[7*2 + 0] =  {\n\n\n};\n");
 }
 
 TEST(IndexBitmap, DeclarationCountsTheFullRow) {
   const BmpSpec layout = image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")});
-  EXPECT_EQ(convert(Screen::index, layout, JobSettings{}).text,
+  EXPECT_EQ(convert(Screen::index, layout, ConversionOptions{}).text,
             "const u8 img_IndexBitmap[12*1 + 0] =  {\n"
             "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07, // 0\n"
             "\n"
@@ -169,9 +178,9 @@ TEST(IndexBitmap, TwoBitTextDeclaresTheBytesItLists) {
   // 4 bpp, 48 pixels: 24 source bytes, three groups of 8, 12 bytes a row:
   // a line of 8 and a line of 4. Values 0 reduce to 1, values 15 to 0.
   const BmpSpec layout = image(4, 48, {Bytes(24, 0x00), Bytes(24, 0xff)});
-  const Converted c = convert(Screen::index, layout, with([](JobSettings& s) {
+  const Converted c = convert(Screen::index, layout, with([](ConversionOptions& s) {
                                 s.depthDivisor = 2;
-                                s.rawHeader = 1;
+                                s.rawHeader = true;
                               }));
   EXPECT_EQ(c.data.size(), 4u + 24u);
   EXPECT_EQ(c.text,
@@ -206,26 +215,27 @@ const std::string kRedBlueRow =
     "};\n";
 
 TEST(RawBitmap, WorkedExample) {
-  const Converted c = convert(Screen::raw, kRedBlue, JobSettings{});
+  const Converted c = convert(Screen::raw, kRedBlue, ConversionOptions{});
   EXPECT_EQ(c.data, hexBytes("1f 80 1f 80 1f 80 1f 80 00 fc 00 fc 00 fc 00 fc"));
   EXPECT_EQ(c.text, "const u16 img_RawBitmap[8*1 + 0] =  {\n" + kRedBlueRow);
 }
 
 TEST(RawBitmap, RawHeaderCountsHalfwords) {
-  const Converted c = convert(Screen::raw, kRedBlue, with([](JobSettings& s) { s.rawHeader = 1; }));
+  const Converted c =
+      convert(Screen::raw, kRedBlue, with([](ConversionOptions& s) { s.rawHeader = true; }));
   EXPECT_EQ(c.data, hexBytes("00 0a 00 00 1f 80 1f 80 1f 80 1f 80 00 fc 00 fc 00 fc 00 fc"));
   EXPECT_EQ(c.text, "const u16 img_RawBitmap[8*1 + 2] =  {\n0x0a00,0x0000,\n\n" + kRedBlueRow);
 }
 
 TEST(RawBitmap, ImageOptionsHaveNoEffect) {
-  const JobSettings options = with([](JobSettings& s) {
-    s.flip = 1;
+  const ConversionOptions options = with([](ConversionOptions& s) {
+    s.flip = true;
     s.pixelOffset = 3;
     s.depthDivisor = 2;
-    s.word32Output = 32;
+    s.word32 = true;
   });
   EXPECT_EQ(convert(Screen::raw, kRedBlue, options).text,
-            convert(Screen::raw, kRedBlue, JobSettings{}).text);
+            convert(Screen::raw, kRedBlue, ConversionOptions{}).text);
 }
 
 TEST(RawBitmap, RowsKeepWholeGroupsOfEightPixels) {
@@ -245,7 +255,8 @@ TEST(RawBitmap, RowsKeepWholeGroupsOfEightPixels) {
     }
     return bytes;
   };
-  const Converted c = convert(Screen::raw, image(24, 12, {row(top), row(bottom)}), JobSettings{});
+  const Converted c =
+      convert(Screen::raw, image(24, 12, {row(top), row(bottom)}), ConversionOptions{});
   EXPECT_EQ(c.text,
             "const u16 img_RawBitmap[12*2 + 0] =  {\n"
             "0x8000,0x8020,0x8040,0x8060,0x8080,0x80a0,0x80c0,0x80e0, // 0\n"

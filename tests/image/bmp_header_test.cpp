@@ -219,9 +219,7 @@ TEST(SummaryLine, NamesTheMode) {
     layout.pixelData = Bytes{};
     const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
     ASSERT_EQ(result.status, HeaderStatus::ok);
-    JobSettings settings;
-    settings.bitmapFormat = c.bitmapFormat;
-    EXPECT_EQ(summaryLine(result.info, settings), c.line);
+    EXPECT_EQ(summaryLine(result.info, c.bitmapFormat), c.line);
   }
 }
 

@@ -29,18 +29,23 @@ struct Converted {
 
 // Converts the image of `layout` into characters and their text form. The
 // buffer starts filled with 0xEE, so bytes the conversion leaves out show.
-Converted convert(const BmpSpec& layout, const JobSettings& settings) {
+Converted convert(const BmpSpec& layout, const ConversionOptions& settings) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   std::vector<uint8_t> decoded;
   const PixelRowsResult rows = readPixelRows(file, header.info, decoded);
   EXPECT_TRUE(rows.ok) << rows.reason;
-  Converted result{header.info, Bytes(characterDataSize(header.info, settings), 0xEE), ""};
-  convertCharacters(rows.rows, header.info, settings, result.data);
-  result.text = test::captureLines([&](OutputFile& out) {
-    writeCharactersText(out, "img_Char", result.info, settings, result.data);
-  });
+  const ImageModel image = bmpImageModel(header.info, rows.rows, readColorTable(file, header.info));
+  Converted result{header.info, Bytes(characterDataSize(image, settings), 0xEE), ""};
+  convertCharacters(image, settings, result.data);
+  result.text = test::captureLines(
+      [&](ArrayWriter& out) { writeCharacters(out, "img_Char", image, settings, result.data); });
+  // The binary form holds exactly the buffer.
+  EXPECT_EQ(test::bytesOf(test::captureBinary([&](ArrayWriter& out) {
+              writeCharacters(out, "img_Char", image, settings, result.data);
+            })),
+            result.data);
   return result;
 }
 
@@ -62,15 +67,15 @@ std::string character(const std::string& first, const std::string& other, int li
   return text + "\n";
 }
 
-JobSettings with(const std::function<void(JobSettings&)>& change) {
-  JobSettings settings;
+ConversionOptions with(const std::function<void(ConversionOptions&)>& change) {
+  ConversionOptions settings;
   change(settings);
   return settings;
 }
 
 struct TextCase {
   const char* name;
-  std::function<void(JobSettings&)> options;
+  std::function<void(ConversionOptions&)> options;
   std::string expected;
 };
 
@@ -90,43 +95,43 @@ const std::string kZeroRow = "0x00,0x00,0x00,0x00,";
 INSTANTIATE_TEST_SUITE_P(
     Variants, CharacterText,
     testing::Values(
-        TextCase{"Plain", [](JobSettings&) {},
+        TextCase{"Plain", [](ConversionOptions&) {},
                  "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
                      character("0x10,0x32,0x54,0x76, // 0  0", kZeroRow) +
                      character("0x98,0xba,0xdc,0xfe, // 1", kZeroRow) + "};\n"},
-        TextCase{"OffsetOne", [](JobSettings& s) { s.pixelOffset = 1; },
+        TextCase{"OffsetOne", [](ConversionOptions& s) { s.pixelOffset = 1; },
                  "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
                      character("0x21,0x43,0x65,0x87, // 0  0", "0x11,0x11,0x11,0x11,") +
                      character("0xa9,0xcb,0xed,0x0f, // 1", "0x11,0x11,0x11,0x11,") + "};\n"},
-        TextCase{"Flip", [](JobSettings& s) { s.flip = 1; },
+        TextCase{"Flip", [](ConversionOptions& s) { s.flip = true; },
                  "const u8 img_Char[32*16/8*8/8 + 0] = {\n" +
                      character("0xef,0xcd,0xab,0x89, // 0  0", "0xff,0xff,0xff,0xff,") +
                      character("0x67,0x45,0x23,0x01, // 1", "0xff,0xff,0xff,0xff,") + "};\n"},
-        TextCase{"TwoBitReduction", [](JobSettings& s) { s.depthDivisor = 2; },
+        TextCase{"TwoBitReduction", [](ConversionOptions& s) { s.depthDivisor = 2; },
                  "const u8 img_Char[16*16/8*8/8 + 0] = {\n" +
                      character("0x95,0xaa, // 0", "0x55,0x55,") +
                      character("0xff,0x03, // 1", "0x55,0x55,") + "};\n"},
         TextCase{"TwoBitReductionIgnoresOffset",
-                 [](JobSettings& s) {
+                 [](ConversionOptions& s) {
                    s.depthDivisor = 2;
                    s.pixelOffset = 9;
                  },
                  "const u8 img_Char[16*16/8*8/8 + 0] = {\n" +
                      character("0x95,0xaa, // 0", "0x55,0x55,") +
                      character("0xff,0x03, // 1", "0x55,0x55,") + "};\n"},
-        TextCase{"RawHeader", [](JobSettings& s) { s.rawHeader = 1; },
+        TextCase{"RawHeader", [](ConversionOptions& s) { s.rawHeader = true; },
                  "const u8 img_Char[32*16/8*8/8 + 4] = {\n"
                  "0x00,0x44,0x00,0x00,\n\n" +
                      character("0x10,0x32,0x54,0x76, // 0  0", kZeroRow) +
                      character("0x98,0xba,0xdc,0xfe, // 1", kZeroRow) + "};\n"},
-        TextCase{"Words", [](JobSettings& s) { s.word32Output = 32; },
+        TextCase{"Words", [](ConversionOptions& s) { s.word32 = true; },
                  "const u32 img_Char[8*16/8*8/8 + 0] = {\n" +
                      character("0x76543210, // 0  0", "0x00000000,") +
                      character("0xfedcba98, // 1", "0x00000000,") + "};\n"},
         TextCase{"WordsWithRawHeader",
-                 [](JobSettings& s) {
-                   s.word32Output = 32;
-                   s.rawHeader = 1;
+                 [](ConversionOptions& s) {
+                   s.word32 = true;
+                   s.rawHeader = true;
                  },
                  "const u32 img_Char[8*16/8*8/8 + 1] = {\n"
                  "0x00004400,\n\n" +
@@ -135,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Words are taken per character: 16 bytes give four words, each on
         // the line of the row where it begins (rows 0, 2, 4, 6).
         TextCase{"WordsOfTwoBitCharacters",
-                 [](JobSettings& s) {
-                   s.word32Output = 32;
+                 [](ConversionOptions& s) {
+                   s.word32 = true;
                    s.depthDivisor = 2;
                  },
                  "const u32 img_Char[4*16/8*8/8 + 0] = {\n" +
@@ -145,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(Characters, RawHeaderBinaryBytes) {
-  const Converted c = convert(workedExample(), with([](JobSettings& s) { s.rawHeader = 1; }));
+  const Converted c =
+      convert(workedExample(), with([](ConversionOptions& s) { s.rawHeader = true; }));
   Bytes expected = hexBytes("00 44 00 00 10 32 54 76");
   expected.resize(4 + 32, 0);
   const Bytes second = hexBytes("98 ba dc fe");
@@ -171,7 +177,7 @@ BmpSpec eightBit(int32_t width, int32_t height) {
 
 TEST(Characters, NarrowRightColumnAndShortBand) {
   // Width 12: a full character and one of 4 bytes a row; 2 rows: one short band.
-  const Converted c = convert(eightBit(12, 2), JobSettings{});
+  const Converted c = convert(eightBit(12, 2), ConversionOptions{});
   EXPECT_EQ(c.data, hexBytes("00 01 02 03 04 05 06 07 10 11 12 13 14 15 16 17 "
                              "08 09 0a 0b 18 19 1a 1b"));
   EXPECT_EQ(c.text,
@@ -186,7 +192,7 @@ TEST(Characters, NarrowRightColumnAndShortBand) {
 }
 
 TEST(Characters, RowBelowOneStepHasNoBandNumber) {
-  const Converted c = convert(eightBit(4, 1), JobSettings{});
+  const Converted c = convert(eightBit(4, 1), ConversionOptions{});
   EXPECT_EQ(c.text,
             "const u8 img_Char[64*4/8*1/8 + 0] = {\n"
             "0x00,0x01,0x02,0x03, // 0\n"
@@ -195,7 +201,8 @@ TEST(Characters, RowBelowOneStepHasNoBandNumber) {
 }
 
 TEST(Characters, EightBitWithDivisorTakesHalfOfEachStep) {
-  const Converted c = convert(eightBit(16, 1), with([](JobSettings& s) { s.depthDivisor = 2; }));
+  const Converted c =
+      convert(eightBit(16, 1), with([](ConversionOptions& s) { s.depthDivisor = 2; }));
   EXPECT_EQ(c.data, hexBytes("00 01 02 03 08 09 0a 0b"));
   EXPECT_EQ(c.text,
             "const u8 img_Char[32*16/8*1/8 + 0] = {\n"
@@ -215,7 +222,7 @@ TEST(Characters, NumbersRunOnAcrossBands) {
   layout.bitsPerPixel = 1;
   layout.palette = test::greyPalette(2);
   for (int r = 0; r < 16; ++r) layout.rows.push_back({static_cast<uint8_t>(r), 0x80});
-  const Converted c = convert(layout, JobSettings{});
+  const Converted c = convert(layout, ConversionOptions{});
   const char* reversed[16] = {"0x00", "0x80", "0x40", "0xc0", "0x20", "0xa0", "0x60", "0xe0",
                               "0x10", "0x90", "0x50", "0xd0", "0x30", "0xb0", "0x70", "0xf0"};
   std::string expected = "const u8 img_Char[8*16/8*16/8 + 0] = {\n";
@@ -236,10 +243,10 @@ TEST(Characters, OneBitNarrowerThanEightPixelsGivesNoBytes) {
   layout.bitsPerPixel = 1;
   layout.palette = test::greyPalette(2);
   layout.rows = {{0xFE}};
-  const Converted plain = convert(layout, JobSettings{});
+  const Converted plain = convert(layout, ConversionOptions{});
   EXPECT_TRUE(plain.data.empty());
   EXPECT_EQ(plain.text, "const u8 img_Char[8*7/8*8/8 + 0] = {\n};\n");
-  const Converted headed = convert(layout, with([](JobSettings& s) { s.rawHeader = 1; }));
+  const Converted headed = convert(layout, with([](ConversionOptions& s) { s.rawHeader = true; }));
   EXPECT_EQ(headed.data, hexBytes("00 04 00 00"));
   EXPECT_EQ(headed.text, "const u8 img_Char[8*7/8*8/8 + 4] = {\n0x00,0x04,0x00,0x00,\n\n};\n");
 }
@@ -251,7 +258,7 @@ TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
   layout.bitsPerPixel = 1;
   layout.palette = test::greyPalette(2);
   layout.rows = {{0xFF, 0xFF}};
-  const Converted c = convert(layout, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  const Converted c = convert(layout, with([](ConversionOptions& s) { s.depthDivisor = 2; }));
   EXPECT_TRUE(c.data.empty());
   // Each of the two characters still closes with its empty line.
   EXPECT_EQ(c.text, "const u8 img_Char[4*16/8*8/8 + 0] = {\n\n\n};\n");
@@ -266,7 +273,7 @@ TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
   layout.bitsPerPixel = 4;
   layout.palette = test::greyPalette(16);
   layout.rows = {hexBytes("12 30")};
-  const Converted c = convert(layout, with([](JobSettings& s) { s.depthDivisor = 2; }));
+  const Converted c = convert(layout, with([](ConversionOptions& s) { s.depthDivisor = 2; }));
   // Pixels 1, 2, 3, 0 reduce to 1, 1, 2, 1.
   EXPECT_EQ(c.data, hexBytes("65"));
   EXPECT_EQ(c.text, "const u8 img_Char[16*3/8*1/8 + 0] = {\n0x65, // 0  0\n\n};\n");
@@ -280,7 +287,7 @@ TEST(Characters, TwoBitPairReadsMissingPaddingAsZero) {
   layout.bitsPerPixel = 4;
   layout.palette = test::greyPalette(16);
   layout.rows = {hexBytes("8d 77")};  // the 77 lies in the padding
-  const JobSettings settings = with([](JobSettings& s) { s.depthDivisor = 2; });
+  const ConversionOptions settings = with([](ConversionOptions& s) { s.depthDivisor = 2; });
   // Pixels 8, 13, then the padding nibbles 7, 7: 3, 0, 2, 2.
   EXPECT_EQ(convert(layout, settings).data, Bytes{3 | 0 << 2 | 2 << 4 | 2 << 6});
   // With the padding cut off the file it reads as 0: 3, 0, 1, 1.
@@ -296,7 +303,7 @@ TEST(Characters, OneBitWordsSpanRows) {
   layout.bitsPerPixel = 1;
   layout.palette = test::greyPalette(2);
   for (int r = 0; r < 8; ++r) layout.rows.push_back({static_cast<uint8_t>(0x80 >> r)});
-  const Converted c = convert(layout, with([](JobSettings& s) { s.word32Output = 32; }));
+  const Converted c = convert(layout, with([](ConversionOptions& s) { s.word32 = true; }));
   EXPECT_EQ(c.data, hexBytes("01 02 04 08 10 20 40 80"));
   EXPECT_EQ(c.text,
             "const u32 img_Char[2*8/8*8/8 + 0] = {\n"
@@ -309,7 +316,7 @@ TEST(Characters, OneBitWordsSpanRows) {
 TEST(Characters, WordsOfANarrowCharacterEndWithAPartialWord) {
   // 8 bpp, width 11: the right character has rows of 3 bytes, 24 bytes in
   // all: six words, begun in rows 0, 1, 2, 4, 5 and 6.
-  const Converted c = convert(eightBit(11, 8), with([](JobSettings& s) { s.word32Output = 32; }));
+  const Converted c = convert(eightBit(11, 8), with([](ConversionOptions& s) { s.word32 = true; }));
   std::string expected = "const u32 img_Char[16*11/8*8/8 + 0] = {\n";
   for (int r = 0; r < 8; ++r) {
     char line[64];
@@ -333,7 +340,7 @@ TEST(Characters, WordsOfANarrowCharacterEndWithAPartialWord) {
 TEST(Characters, WordsOfAThreeByteCharacterStopAtItsData) {
   // A lone narrow character of 3 bytes a row over 3 rows: 9 bytes, so the
   // third word holds one data byte and three zero bytes.
-  const Converted c = convert(eightBit(3, 3), with([](JobSettings& s) { s.word32Output = 32; }));
+  const Converted c = convert(eightBit(3, 3), with([](ConversionOptions& s) { s.word32 = true; }));
   EXPECT_EQ(c.data, hexBytes("00 01 02 10 11 12 20 21 22"));
   EXPECT_EQ(c.text,
             "const u32 img_Char[16*3/8*3/8 + 0] = {\n"
@@ -366,11 +373,11 @@ TEST(Characters, SizeCountsEveryCharacterByte) {
     layout.height = c.height;
     layout.bitsPerPixel = c.bpp;
     layout.palette = test::greyPalette(size_t{1} << c.bpp);
-    JobSettings settings;
+    ConversionOptions settings;
     settings.depthDivisor = c.divisor;
     EXPECT_EQ(convert(layout, settings).data.size(), c.bytes)
         << c.bpp << " bpp " << c.width << "x" << c.height << " /" << c.divisor;
-    settings.rawHeader = 1;
+    settings.rawHeader = true;
     EXPECT_EQ(convert(layout, settings).data.size(), c.bytes + 4);
   }
 }

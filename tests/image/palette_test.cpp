@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "image/bmp_header.h"
+#include "image/pixel_rows.h"
 #include "support/bmp_writer.h"
 #include "support/test_support.h"
 #include "support/text_capture.h"
@@ -38,7 +40,7 @@ PaletteResult load(const BmpSpec& layout, uint8_t offset) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
-  return loadPalette(file, header.info, offset);
+  return loadPalette(readColorTable(file, header.info), header.info.bitsPerPixel, offset);
 }
 
 BmpSpec paletteImage(uint16_t bpp, std::vector<BmpColor> table, uint32_t colorsUsed = 0) {
@@ -149,37 +151,41 @@ Palette workedPalette() {
 }
 
 TEST(PaletteText, HalfwordForm) {
-  EXPECT_EQ(test::captureText([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), false); }),
-            test::crlf("const u16 img_Palette[16] = {\n"
-                       "0x021f,0x7fff,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
-                       "0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
-                       "};\n\n\n"));
+  EXPECT_EQ(
+      test::captureText([](ArrayWriter& out) { writePalette(out, "img", workedPalette(), false); }),
+      test::crlf("const u16 img_Palette[16] = {\n"
+                 "0x021f,0x7fff,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
+                 "0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
+                 "};\n\n\n"));
 }
 
 TEST(PaletteText, WordForm) {
-  EXPECT_EQ(test::captureText([](OutputFile& out) { writePaletteText(out, "img", workedPalette(), true); }),
-            test::crlf("const u32 img_Palette[16/2] = {\n"
-                       "0x7fff021f,0x00000000,0x00000000,0x00000000,\n"
-                       "0x00000000,0x00000000,0x00000000,0x00000000,\n"
-                       "};\n\n\n"));
+  EXPECT_EQ(
+      test::captureText([](ArrayWriter& out) { writePalette(out, "img", workedPalette(), true); }),
+      test::crlf("const u32 img_Palette[16/2] = {\n"
+                 "0x7fff021f,0x00000000,0x00000000,0x00000000,\n"
+                 "0x00000000,0x00000000,0x00000000,0x00000000,\n"
+                 "};\n\n\n"));
 }
 
 TEST(PaletteText, OneBitHasNoValueLine) {
   Palette palette;
   palette.entries = 2;
-  EXPECT_EQ(test::captureText([&](OutputFile& out) { writePaletteText(out, "gfx/a", palette, false); }),
-            test::crlf("const u16 gfx/a_Palette[2] = {\n};\n\n\n"));
+  EXPECT_EQ(
+      test::captureText([&](ArrayWriter& out) { writePalette(out, "gfx/a", palette, false); }),
+      test::crlf("const u16 gfx/a_Palette[2] = {\n};\n\n\n"));
 }
 
 TEST(PaletteBinary, LittleEndianHalfwords) {
   Bytes expected = hexBytes("1f 02 ff 7f");
   expected.resize(32, 0);
-  EXPECT_EQ(
-      test::bytesOf(test::captureText([](OutputFile& out) { writePaletteBinary(out, workedPalette()); })),
-      expected);
+  EXPECT_EQ(test::bytesOf(test::captureBinary(
+                [](ArrayWriter& out) { writePalette(out, "img", workedPalette(), false); })),
+            expected);
   Palette oneBit;
   oneBit.entries = 2;
-  EXPECT_EQ(test::bytesOf(test::captureText([&](OutputFile& out) { writePaletteBinary(out, oneBit); })),
+  EXPECT_EQ(test::bytesOf(test::captureBinary(
+                [&](ArrayWriter& out) { writePalette(out, "img", oneBit, false); })),
             Bytes(4, 0));
 }
 

@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "output/binary_array_writer.h"
+#include "output/byte_sink.h"
+#include "output/c_array_writer.h"
 #include "support/test_support.h"
 
 namespace tarn::test {
 
-std::string captureText(const std::function<void(OutputFile&)>& write) {
-  TempDir dir;
-  OutputFile out;
-  EXPECT_TRUE(out.open((dir / "out.c").string()));
-  write(out);
-  EXPECT_TRUE(out.close());
-  return readText(dir / "out.c");
+std::string captureText(const std::function<void(ArrayWriter&)>& write) {
+  StringSink sink;
+  CArrayWriter writer(sink);
+  write(writer);
+  return sink.text();
 }
 
-std::string captureLines(const std::function<void(OutputFile&)>& write) {
+std::string captureLines(const std::function<void(ArrayWriter&)>& write) {
   const std::string text = captureText(write);
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -24,6 +25,13 @@ std::string captureLines(const std::function<void(OutputFile&)>& write) {
   }
   EXPECT_EQ(crlf(plain), text) << "every line must end in CR LF";
   return plain;
+}
+
+std::string captureBinary(const std::function<void(ArrayWriter&)>& write) {
+  StringSink sink;
+  BinaryArrayWriter writer(sink);
+  write(writer);
+  return sink.text();
 }
 
 }  // namespace tarn::test

@@ -4,13 +4,14 @@
 #include <span>
 
 #include "frontend/option_scanner.h"
+#include "frontend/settings.h"
 
 namespace tarn {
 
 /// The letters Bmp2Tarn reads: 2, O, b, c, d, f, h, l, n, o, r, s. Every
 /// other character (i, m, p and 3 of the usage forms -bi, -bm, -np, -o3
 /// included) is accepted and has no effect of its own.
-std::span<const LetterEntry> bmp2TarnLetters();
+std::span<const LetterEntry<Bmp2TarnSettings>> bmp2TarnLetters();
 
 /// The usage text; its first line is written in two pieces.
 inline constexpr const char* kBmp2TarnUsage[] = {
@@ -31,6 +32,5 @@ inline constexpr const char* kBmp2TarnUsage[] = {
     "       -o offset       Image shifted by offset.\n",
     "       -O outputFile   Change of output file.\n",
 };
-inline constexpr int kBmp2TarnUsageLines = 15;
 
 }  // namespace tarn

@@ -24,11 +24,11 @@ std::string parseFormat(std::string_view text, AssetFormat& format) {
   return "the format is c, asm or bin";
 }
 
-std::string parseLzParse(std::string_view text, LzParse& parse) {
+std::string parseLzParse(std::string_view text, Lz77Parse& parse) {
   if (text == "greedy") {
-    parse = LzParse::greedy;
+    parse = Lz77Parse::greedy;
   } else if (text == "optimal") {
-    parse = LzParse::optimal;
+    parse = Lz77Parse::optimal;
   } else {
     return "the parse is greedy or optimal";
   }

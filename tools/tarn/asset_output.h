@@ -16,11 +16,11 @@ struct OutputSettings {
   std::string name;  ///< -n; empty: the base's file name made an identifier
   AssetFormat format = AssetFormat::c;
   bool header = true;
-  LzParse parse = LzParse::optimal;
+  Lz77Parse parse = Lz77Parse::optimal;
 };
 
 std::string parseFormat(std::string_view text, AssetFormat& format);
-std::string parseLzParse(std::string_view text, LzParse& parse);
+std::string parseLzParse(std::string_view text, Lz77Parse& parse);
 
 /// The appliers of the shared options, for any settings with an `out` member.
 template <class S>

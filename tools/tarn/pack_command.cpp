@@ -18,7 +18,7 @@ constexpr uint64_t kMaxPlainInput = uint64_t{1} << 30;
 
 struct PackSettings {
   OutputSettings out;
-  Compression compression{false, {{StageKind::lz77, 0, false}}};
+  Compression compression{false, {PackStage::lz77}};
   bool vram = false;
 };
 

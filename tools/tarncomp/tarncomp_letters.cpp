@@ -2,10 +2,12 @@
 
 namespace tarn {
 
-std::span<const LetterEntry> tarnCompLetters() {
-  static constexpr LetterEntry kLetters[] = {
-      {'b', letterBinary},    {'d', letterDiff},        {'h', letterHuffman}, {'l', letterLz77},
-      {'r', letterRunLength}, {'s', letterShortSymbol}, {'O', letterOutputName},
+std::span<const LetterEntry<TarnCompSettings>> tarnCompLetters() {
+  using S = TarnCompSettings;
+  static constexpr LetterEntry<S> kLetters[] = {
+      {'b', letterBinary<S>},     {'d', letterDiff<S>},      {'h', letterHuffman<S>},
+      {'l', letterLz77<S>},       {'r', letterRunLength<S>}, {'s', letterShortSymbol<S>},
+      {'O', letterOutputName<S>},
   };
   return kLetters;
 }

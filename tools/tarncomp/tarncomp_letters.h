@@ -4,12 +4,13 @@
 #include <span>
 
 #include "frontend/option_scanner.h"
+#include "frontend/settings.h"
 
 namespace tarn {
 
 /// The letters TarnComp reads: b, d, h, l, r, s, O. Every other character
 /// (the f of its usage line included) is accepted and has no effect.
-std::span<const LetterEntry> tarnCompLetters();
+std::span<const LetterEntry<TarnCompSettings>> tarnCompLetters();
 
 inline constexpr const char* kTarnCompUsage[] = {
     ("Usage:\tTarnComp [-b] [-f] [-h] [-d 8|16] [-r] [-l search] [-h 4|8] [-s] [-O outputFile] "
@@ -23,6 +24,5 @@ inline constexpr const char* kTarnCompUsage[] = {
     "       -s              Short symbol deleted path.\n",
     "       -O outputFile   Change of output file.\n",
 };
-inline constexpr int kTarnCompUsageLines = 9;
 
 }  // namespace tarn

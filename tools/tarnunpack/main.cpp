@@ -30,8 +30,8 @@ void completeOutputPath(const UnpackSettings& settings, OutputNames& names) {
 void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& input,
                  std::span<const uint8_t> first, std::span<const uint8_t> second) {
   completeOutputPath(settings, names);
-  checkOutputNotInput(names, input, true);
-  OutputFile output;
+  exitUnlessOk(checkOutputNotInput(names.outputPath, names.inputPath, input), kTarnUnpackUsage);
+  FileOutput output;
   if (!output.open(names.outputPath)) {
     fatal("Can't open: %s (%s)\n", names.outputPath.c_str(), std::strerror(errno));
   }
@@ -39,7 +39,7 @@ void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& 
   for (std::span<const uint8_t> part : {first, second}) {
     if (!part.empty()) output.write(part);
   }
-  closeOutput(output, names);
+  exitUnlessOk(closeOutput(output, names), kTarnUnpackUsage);
 }
 
 PeelRequest peelRequest(const UnpackSettings& settings, const UnpackInput& input) {
@@ -76,13 +76,24 @@ int runTarnUnpack(int argc, char** argv) {
   UnpackSettings settings;
   const std::span<const char* const> words(argv, static_cast<size_t>(argc));
   if (argc < 2 || !scanOptions(words, tarnUnpackLetters(), settings)) {
-    printUsage(kTarnUnpackUsage, kTarnUnpackUsageLines);
+    printUsage(kTarnUnpackUsage);
   }
-  OutputNames names;
-  InputFile input =
-      openInput(argv[argc - 1], settings, names, kTarnUnpackUsage, kTarnUnpackUsageLines);
+  const char* inputWord = argv[argc - 1];
+  InputFile input;
+  exitUnlessOk(openInput(inputWord, input), kTarnUnpackUsage);
+  if (settings.outputNameGiven) {
+    exitUnlessOk(checkOutputNotInput(settings.outputArgument, inputWord, input), kTarnUnpackUsage);
+  }
+  const NamesResult named = deriveOutputNames(unpackNameRequest(settings, inputWord));
+  if (!named.ok) exitUnlessOk(unnamedOutputFailure(inputWord), kTarnUnpackUsage);
+  OutputNames names = named.names;
   std::vector<uint8_t> file;
-  readWholeInput(input, names.inputPath, file);
+  ReadEnd end = ReadEnd::complete;
+  exitUnlessOk(readInput(input, names.inputPath, kMaxUnpackStreamInput, file, end),
+               kTarnUnpackUsage);
+  if (end == ReadEnd::limit) {
+    exitUnlessOk(streamLimitFailure(names.inputPath, kMaxUnpackStreamInput), kTarnUnpackUsage);
+  }
 
   const UnpackInputResult read = readUnpackInput(file, names.inputPath, settings);
   if (!read.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), read.error.c_str());
@@ -107,7 +118,7 @@ int runTarnUnpack(int argc, char** argv) {
       break;
     }
   }
-  closeInput(input, names.inputPath);
+  exitUnlessOk(closeInput(input, names.inputPath), kTarnUnpackUsage);
   return 0;
 }
 

@@ -3,57 +3,62 @@
 namespace tarn {
 namespace {
 
-// The scanner hands every action the record it was given, which for this
-// tool is always an UnpackSettings.
-UnpackSettings& unpackSettings(LetterContext& context) {
-  return static_cast<UnpackSettings&>(context.settings);
-}
+using Context = LetterContext<UnpackSettings>;
 
-void letterChain(LetterContext& context) {
-  unpackSettings(context).mode = UnpackMode::kChain;
+void letterChain(Context& context) {
+  context.settings.mode = UnpackMode::kChain;
 }
-void letterVerify(LetterContext& context) {
-  unpackSettings(context).mode = UnpackMode::kVerify;
+void letterVerify(Context& context) {
+  context.settings.mode = UnpackMode::kVerify;
 }
-void letterPreview(LetterContext& context) {
-  unpackSettings(context).mode = UnpackMode::kPreview;
+void letterPreview(Context& context) {
+  context.settings.mode = UnpackMode::kPreview;
 }
-void letterBitmap(LetterContext& context) {
-  context.settings.bitmapFormat = 1;
+void letterBitmap(Context& context) {
+  context.settings.bitmapFormat = true;
 }
-void letterNoPalette(LetterContext& context) {
-  context.settings.writePalette = 0;
+void letterNoPalette(Context& context) {
+  context.settings.writePalette = false;
 }
 
 // -W and -D take the next word only when it reads a value they accept, like
 // -d, -h and -l of the other tools: a refused word stays in place and is then
 // examined as an ordinary word, which gives the usage text.
-void letterWidth(LetterContext& context) {
-  const char* argument = context.peekArgument();
-  const int32_t value = argument ? readNumber(argument) : 0;
+void letterWidth(Context& context) {
+  const int32_t value = peekNumber(context);
   if (value >= 1 && static_cast<uint32_t>(value) <= kMaxPreviewWidth) {
-    unpackSettings(context).width = static_cast<uint32_t>(value);
+    context.settings.width = static_cast<uint32_t>(value);
     context.takeArgument();
   }
 }
 
-void letterDepth(LetterContext& context) {
-  const char* argument = context.peekArgument();
-  const int32_t value = argument ? readNumber(argument) : 0;
+void letterDepth(Context& context) {
+  const int32_t value = peekNumber(context);
   if (value == 1 || value == 2 || value == 4 || value == 8 || value == 16) {
-    unpackSettings(context).depth = static_cast<uint32_t>(value);
+    context.settings.depth = static_cast<uint32_t>(value);
     context.takeArgument();
   }
 }
 
 }  // namespace
 
-std::span<const LetterEntry> tarnUnpackLetters() {
-  static constexpr LetterEntry kLetters[] = {
-      {'g', letterPreview}, {'m', letterBitmap}, {'n', letterNoPalette},  {'t', letterChain},
-      {'v', letterVerify},  {'D', letterDepth},  {'O', letterOutputName}, {'W', letterWidth},
+std::span<const LetterEntry<UnpackSettings>> tarnUnpackLetters() {
+  using S = UnpackSettings;
+  static constexpr LetterEntry<S> kLetters[] = {
+      {'g', letterPreview}, {'m', letterBitmap}, {'n', letterNoPalette},     {'t', letterChain},
+      {'v', letterVerify},  {'D', letterDepth},  {'O', letterOutputName<S>}, {'W', letterWidth},
   };
   return kLetters;
+}
+
+NameRequest unpackNameRequest(const UnpackSettings& settings, const char* inputWord) {
+  NameRequest request;
+  request.inputPath = inputWord;
+  request.outputNameGiven = settings.outputNameGiven;
+  request.outputArgument = settings.outputArgument;
+  request.writesOutput =
+      settings.mode == UnpackMode::kWrite || settings.mode == UnpackMode::kPreview;
+  return request;
 }
 
 }  // namespace tarn

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "frontend/job_settings.h"
 #include "frontend/option_scanner.h"
+#include "frontend/output_names.h"
+#include "frontend/settings.h"
 
 namespace tarn {
 
@@ -17,14 +18,11 @@ enum class UnpackMode : uint8_t {
   kPreview,  ///< -g: render the image as a 24-bit BMP file
 };
 
-/// The settings of a run. The shared scanner fills a JobSettings; TarnUnpack's
-/// letters reach the fields of their own through it, since the scanner is
-/// always handed an UnpackSettings (see tarnUnpackLetters). Of the shared
-/// fields TarnUnpack reads outputNameGiven and outputArgument (-O),
-/// bitmapFormat (-m: the data is an index bitmap screen) and writePalette
-/// (-n clears it: a binary file has no palette in front of the data).
-struct UnpackSettings : JobSettings {
+/// The settings of a run: the common part (-O) and TarnUnpack's own.
+struct UnpackSettings : CommonSettings {
   UnpackMode mode = UnpackMode::kWrite;  ///< the last of -t, -v, -g wins
+  bool bitmapFormat = false;             ///< -m: the data is an index bitmap screen
+  bool writePalette = true;              ///< -n clears it: a binary file has no palette in front
   uint32_t width = 0;                    ///< -W: image width in pixels, 0 when not given
   uint32_t depth = 0;                    ///< -D: 1, 2, 4, 8 or 16 bits per pixel, 0 when not given
 };
@@ -32,14 +30,23 @@ struct UnpackSettings : JobSettings {
 /// Largest width -W accepts.
 inline constexpr uint32_t kMaxPreviewWidth = 65535;
 
+/// The most TarnUnpack reads from an input that is not a regular file: C
+/// text of 8 GiB is what TarnComp writes for the 1 GiB it reads at most.
+inline constexpr uint64_t kMaxUnpackStreamInput = uint64_t{8} << 30;
+
 /// The letters TarnUnpack reads: g, m, n, t, v, D, O, W. Every other character
 /// is accepted and has no effect, so the Bmp2Tarn forms -bm and -np read as
-/// -m and -n. The scanner must be given an UnpackSettings.
-std::span<const LetterEntry> tarnUnpackLetters();
+/// -m and -n.
+std::span<const LetterEntry<UnpackSettings>> tarnUnpackLetters();
+
+/// What the names of a run are derived from: the input word, -O, and whether
+/// the mode writes an output at all (-t and -v do not). The output path's
+/// ending ("_Unpack.bin", "_Preview.bmp") is added by the tool.
+NameRequest unpackNameRequest(const UnpackSettings& settings, const char* inputWord);
 
 inline constexpr const char* kTarnUnpackUsage[] = {
-    "Usage:\tTarnUnpack [-t] [-v] [-g] [-m] [-n] [-W width] [-D depth] [-O outputFile] "
-    "inputFile\n",
+    ("Usage:\tTarnUnpack [-t] [-v] [-g] [-m] [-n] [-W width] [-D depth] [-O outputFile] "
+     "inputFile\n"),
     "       -t              Print the chain of blocks.\n",
     "       -v              Verify every block.\n",
     "       -g              Preview image as 24-bit BMP.\n",
@@ -49,6 +56,5 @@ inline constexpr const char* kTarnUnpackUsage[] = {
     "       -D depth        Bits per pixel: 1, 2, 4, 8, 16.\n",
     "       -O outputFile   Change of output file.\n",
 };
-inline constexpr int kTarnUnpackUsageLines = 9;
 
 }  // namespace tarn

@@ -11,18 +11,6 @@ constexpr std::string_view kPaletteSuffix = "_Palette";
 // of the handheld, and still a few hundred megabytes to render.
 constexpr uint64_t kMaxPreviewPixels = uint64_t{1} << 26;
 
-struct Suffix {
-  std::string_view text;
-  char stage;
-};
-
-constexpr std::array<Suffix, 4> kStageSuffixes = {{
-    {"_Diff", 'd'},
-    {"_RL", 'r'},
-    {"_LZ", 'l'},
-    {"_Huff", 'h'},
-}};
-
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -293,33 +281,6 @@ bool readBinary(std::span<const uint8_t> file, std::string_view path,
 }
 
 }  // namespace
-
-NameRecord readNameRecord(std::string_view name) {
-  NameRecord record;
-  for (bool found = true; found;) {
-    found = false;
-    for (const Suffix& suffix : kStageSuffixes) {
-      if (endsWith(name, suffix.text)) {
-        record.stages += suffix.stage;
-        name.remove_suffix(suffix.text.size());
-        found = true;
-        break;
-      }
-    }
-  }
-  if (endsWith(name, "_Head")) {
-    record.rawHeader = true;
-    name.remove_suffix(5);
-  }
-  if (endsWith(name, "_Char")) {
-    record.layout = ImageLayout::characters;
-  } else if (endsWith(name, "_IndexBitmap")) {
-    record.layout = ImageLayout::indexBitmap;
-  } else if (endsWith(name, "_RawBitmap")) {
-    record.layout = ImageLayout::rawBitmap;
-  }
-  return record;
-}
 
 UnpackInputResult readUnpackInput(std::span<const uint8_t> file, std::string_view path,
                                   const UnpackSettings& settings) {

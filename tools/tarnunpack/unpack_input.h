@@ -11,24 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/output_names.h"
 #include "tools/tarnunpack/c_arrays.h"
 #include "tools/tarnunpack/image_shape.h"
 #include "tools/tarnunpack/tarnunpack_letters.h"
 
 namespace tarn {
-
-/// What an array name records. The tools append, in order: the image kind
-/// ("_Char", "_IndexBitmap", "_RawBitmap", Bmp2Tarn only), "_Head" for a raw
-/// header word, then one suffix per stage run ("_Diff", "_RL", "_LZ",
-/// "_Huff"). Read from the end, the stage suffixes give the chain of blocks
-/// from the outermost (the last stage run) in.
-struct NameRecord {
-  std::string stages;            ///< stage letters d, r, l, h, outermost first
-  bool rawHeader = false;        ///< "_Head"
-  std::optional<ImageLayout> layout;  ///< from the kind suffix
-};
-
-NameRecord readNameRecord(std::string_view name);
 
 /// The input as TarnUnpack works on it.
 struct UnpackInput {
@@ -37,7 +25,7 @@ struct UnpackInput {
   std::vector<uint16_t> palette;      ///< its colours; empty when there is none
   std::vector<uint8_t> data;          ///< the data array's bytes, or the file after the palette
   std::string dataName;               ///< the data array's name, or the file's base name
-  NameRecord record;                  ///< read from dataName
+  NameRecord record;                  ///< read from dataName (frontend/output_names.h)
   /// True when record.stages is the whole chain: always for C source (the
   /// tools name every stage), for a binary file when its name holds stage
   /// suffixes. Otherwise blocks are peeled while they decode.
