@@ -90,6 +90,8 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
   }
   if (affine && banked) return "affine maps have no palette banks";
   if (banked && options.bpp == 8) return "palette banks need 4 bpp tiles";
+  std::vector<uint8_t> maxIndices;
+  for (const IndexedImage& image : images) maxIndices.push_back(image.maxIndex());
   settings.reduction = options.reduce.value_or(affine ? Reduction::tiles : Reduction::flips);
   settings.maxTiles = affine ? kMaxAffineTiles : kMaxTiles;
   if (options.bpp != 0) {
@@ -100,12 +102,13 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
     settings.bpp = 4;
   } else {
     settings.bpp = 4;
-    for (const IndexedImage& image : images)
-      settings.bpp = std::max(settings.bpp, defaultTileDepth(image));
+    for (const uint8_t maxIndex : maxIndices) {
+      settings.bpp = std::max(settings.bpp, defaultTileDepth(maxIndex));
+    }
   }
   if (!banked) {
     for (size_t i = 0; i < images.size(); ++i) {
-      if (std::string reason = checkTileDepth(images[i], settings.bpp); !reason.empty()) {
+      if (std::string reason = checkTileDepth(maxIndices[i], settings.bpp); !reason.empty()) {
         return prefix(i, images.size()) + reason;
       }
     }

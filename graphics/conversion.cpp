@@ -61,26 +61,26 @@ std::string paletteCount(const GraphicsOptions& options, uint32_t capacity, uint
   return {};
 }
 
-void warnCutPalette(const IndexedImage& image, uint32_t count, GraphicsOutput& out) {
-  if (image.maxIndex() < count) return;
+void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
+  if (maxIndex < count) return;
   out.warnings.push_back("the palette is cut to " + std::to_string(count) +
-                         " entries while pixels use indices up to " +
-                         std::to_string(image.maxIndex()));
+                         " entries while pixels use indices up to " + std::to_string(maxIndex));
 }
 
 GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& options) {
   IndexedResult indexed = indexPicture(picture, indexOptions(options));
   if (!indexed.ok) return refuse(indexed.reason);
   IndexedImage& image = indexed.images.front();
-  const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(image);
-  if (std::string reason = checkTileDepth(image, bpp); !reason.empty()) return refuse(reason);
+  const uint8_t maxIndex = image.maxIndex();
+  const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
+  if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty()) return refuse(reason);
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   if (std::string reason = paletteCount(options, bpp == 4 ? 16 : 256, out.paletteCount);
       !reason.empty()) {
     return refuse(reason);
   }
-  warnCutPalette(image, out.paletteCount, out);
+  warnCutPalette(maxIndex, out.paletteCount, out);
   out.palette = paletteBytes(image.palette, out.paletteCount);
   TileSet set = cutSprites(std::move(image), bpp, options.metatileWidth, options.metatileHeight);
   if (!set.warning.empty()) out.warnings.push_back(set.warning);
@@ -112,7 +112,7 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   if (std::string reason = paletteCount(options, 256, out.paletteCount); !reason.empty()) {
     return refuse(reason);
   }
-  warnCutPalette(image, out.paletteCount, out);
+  warnCutPalette(image.maxIndex(), out.paletteCount, out);
   out.palette = paletteBytes(image.palette, out.paletteCount);
   out.bitmap = indexBitmap(image);
   result.ok = true;

@@ -26,11 +26,19 @@ struct ColorSetHash {
   }
 };
 
+// Four registers rather than an indexed array: an |= into memory would
+// chain every pixel to the one before through a store and a load.
 ColorSet colorsOf(const uint8_t* cell) {
-  ColorSet set{};
-  for (size_t i = 0; i < kTileBytes; ++i) set[cell[i] >> 6] |= uint64_t{1} << (cell[i] & 63);
-  set[0] &= ~uint64_t{1};  // index 0 is transparent in every bank
-  return set;
+  uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+  for (size_t i = 0; i < kTileBytes; ++i) {
+    const uint64_t bit = uint64_t{1} << (cell[i] & 63);
+    const uint32_t word = cell[i] >> 6;
+    w0 |= word == 0 ? bit : 0;
+    w1 |= word == 1 ? bit : 0;
+    w2 |= word == 2 ? bit : 0;
+    w3 |= word == 3 ? bit : 0;
+  }
+  return {w0 & ~uint64_t{1}, w1, w2, w3};  // index 0 is transparent in every bank
 }
 
 uint32_t countOf(const ColorSet& set) {
@@ -99,10 +107,13 @@ BankAssignment assignBanks(std::span<const uint8_t> cells, uint32_t maxBanks) {
 
   result.cellBank.resize(count);
   result.bankColors.resize(banks.size());
+  // Every cell of a group holds all of the group's colours, so only the
+  // group's first cell can list colours its bank has not listed yet.
   std::vector<ColorSet> listed(banks.size(), ColorSet{});
   for (size_t c = 0; c < count; ++c) {
     const uint8_t bank = groupBank[cellGroup[c]];
     result.cellBank[c] = bank;
+    if (groupFirstCell[cellGroup[c]] != c) continue;
     const uint8_t* cell = cells.data() + c * kTileBytes;
     for (size_t i = 0; i < kTileBytes; ++i) {
       const uint8_t color = cell[i];

@@ -160,8 +160,7 @@ PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits&
   Header header;
   if (!readHeader(handles.png, handles.info, header, limits)) return refuse(pngReason(reader));
   const uint64_t pixels = uint64_t{header.width} * header.height;
-  if (std::string reason = checkPictureSize(header.width, header.height, limits);
-      !reason.empty()) {
+  if (std::string reason = checkPictureSize(header.width, header.height, limits); !reason.empty()) {
     return refuse(reason);
   }
 

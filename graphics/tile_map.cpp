@@ -30,21 +30,39 @@ uint64_t hashTile(const uint8_t* tile) {
   return h ^ (h >> 29);
 }
 
-// Pixel (x, y) of `tile` seen through `flip`.
-inline uint8_t orientedPixel(const uint8_t* tile, uint8_t flip, uint32_t x, uint32_t y) {
-  const uint32_t sx = flip & kFlipH ? 7 - x : x;
-  const uint32_t sy = flip & kFlipV ? 7 - y : y;
-  return tile[sy * 8 + sx];
+// A tile as eight 64-bit rows: byte k of a row (little-endian) is pixel
+// x = k, so mirroring a row left to right is a byte swap, and mirroring the
+// tile top to bottom reverses the order of the rows.
+struct Rows {
+  uint64_t row[8];
+};
+
+inline Rows loadRows(const uint8_t* tile) {
+  Rows rows;
+  for (int y = 0; y < 8; ++y) {
+    uint64_t word = 0;
+    for (int x = 7; x >= 0; --x) word = word << 8 | tile[y * 8 + x];
+    rows.row[y] = word;
+  }
+  return rows;
+}
+
+inline Rows orient(const Rows& in, uint8_t flip) {
+  Rows out;
+  for (int y = 0; y < 8; ++y) {
+    const uint64_t row = in.row[flip & kFlipV ? 7 - y : y];
+    out.row[y] = flip & kFlipH ? __builtin_bswap64(row) : row;
+  }
+  return out;
 }
 
 bool equalsOriented(const uint8_t* cell, const uint8_t* tile, uint8_t flip) {
   if (flip == 0) return std::memcmp(cell, tile, kTileBytes) == 0;
-  for (uint32_t y = 0; y < 8; ++y) {
-    for (uint32_t x = 0; x < 8; ++x) {
-      if (cell[y * 8 + x] != orientedPixel(tile, flip, x, y)) return false;
-    }
-  }
-  return true;
+  const Rows want = loadRows(cell);
+  const Rows got = orient(loadRows(tile), flip);
+  uint64_t differ = 0;
+  for (int y = 0; y < 8; ++y) differ |= want.row[y] ^ got.row[y];
+  return differ == 0;
 }
 
 class TileTable {
@@ -164,8 +182,9 @@ std::string checkMapGeometry(MapLayout layout, uint32_t width, uint32_t height) 
 }
 
 void flipTile(const uint8_t* in64, uint8_t flip, uint8_t* out64) {
-  for (uint32_t y = 0; y < 8; ++y) {
-    for (uint32_t x = 0; x < 8; ++x) out64[y * 8 + x] = orientedPixel(in64, flip, x, y);
+  const Rows rows = orient(loadRows(in64), flip);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) out64[y * 8 + x] = static_cast<uint8_t>(rows.row[y] >> (8 * x));
   }
 }
 

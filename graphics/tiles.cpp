@@ -13,13 +13,11 @@ uint32_t roundUp(uint32_t value, uint32_t unit) {
 
 }  // namespace
 
-uint32_t defaultTileDepth(const IndexedImage& image) {
-  return image.maxIndex() < 16 ? 4 : 8;
-}
+uint32_t defaultTileDepth(uint8_t maxIndex) { return maxIndex < 16 ? 4 : 8; }
 
-std::string checkTileDepth(const IndexedImage& image, uint32_t bpp) {
+std::string checkTileDepth(uint8_t maxIndex, uint32_t bpp) {
   const uint32_t fit = bpp == 4 ? 16 : 256;
-  const uint32_t colors = uint32_t{image.maxIndex()} + 1;
+  const uint32_t colors = uint32_t{maxIndex} + 1;
   if (colors <= fit) return {};
   return "the image has " + std::to_string(colors) + " colours (index 0 counted, up to index " +
          std::to_string(colors - 1) + "); " + std::to_string(fit) + " fit at " +

@@ -24,13 +24,15 @@
 
 namespace tarn {
 
-/// 4 when every index is below 16, else 8.
-uint32_t defaultTileDepth(const IndexedImage& image);
+/// 4 when every index is below 16, else 8, for an image whose highest index
+/// is `maxIndex` (IndexedImage::maxIndex; passed in, so that one scan of
+/// the image serves every check).
+uint32_t defaultTileDepth(uint8_t maxIndex);
 
 /// Checks that every index fits `bpp` (4 or 8). Empty text when it does,
 /// else the reason: how many colours the image has (its highest index + 1,
 /// index 0 counted) and how many fit.
-std::string checkTileDepth(const IndexedImage& image, uint32_t bpp);
+std::string checkTileDepth(uint8_t maxIndex, uint32_t bpp);
 
 /// An image padded on the right and bottom with index 0 so that its sides
 /// are multiples of `unitWidth` x `unitHeight` pixels.

@@ -82,12 +82,12 @@ TEST(TileDepth, DefaultAndTooManyColours) {
       makeImage(8, 8, [](uint32_t x, uint32_t) { return x + 8; });  // up to 15
   const IndexedImage large =
       makeImage(8, 8, [](uint32_t x, uint32_t) { return x + 9; });  // up to 16
-  EXPECT_EQ(defaultTileDepth(small), 4u);
-  EXPECT_EQ(defaultTileDepth(large), 8u);
-  EXPECT_EQ(checkTileDepth(small, 4), "");
-  EXPECT_EQ(checkTileDepth(large, 4),
+  EXPECT_EQ(defaultTileDepth(small.maxIndex()), 4u);
+  EXPECT_EQ(defaultTileDepth(large.maxIndex()), 8u);
+  EXPECT_EQ(checkTileDepth(small.maxIndex(), 4), "");
+  EXPECT_EQ(checkTileDepth(large.maxIndex(), 4),
             "the image has 17 colours (index 0 counted, up to index 16); 16 fit at 4 bpp");
-  EXPECT_EQ(checkTileDepth(large, 8), "");
+  EXPECT_EQ(checkTileDepth(large.maxIndex(), 8), "");
 }
 
 TEST(Bitmaps, IndicesAndFifteenBitColours) {
