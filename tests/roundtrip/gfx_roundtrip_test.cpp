@@ -39,6 +39,8 @@ enum class Source {
   palettePng,  // indexed at `depth` bits; index 0 transparent, as stored
   paletteBmp,  // indexed BMP at `depth` bits (1, 4, 8)
   colorBmp,    // BMP at `depth` 16, 24 or 32 bits, opaque
+  topDownBmp,  // indexed, rows stored from the top, with a 124-byte header
+  rleBmp,      // indexed, run-length compressed at `depth` 4 or 8
 };
 
 using Rgb = std::array<uint8_t, 3>;
@@ -141,6 +143,26 @@ Bytes packRow(const Model& model, uint32_t y, int depth) {
   return row;
 }
 
+// The BMP run-length stream of the model at 4 or 8 bits: runs of one colour
+// of up to 255 pixels, each row ended by 00 00, the picture by 00 01.
+Bytes runLengthRows(const Model& model, int depth) {
+  Bytes stream;
+  for (uint32_t row = model.height; row-- > 0;) {  // bottom-up
+    for (uint32_t x = 0; x < model.width;) {
+      uint32_t run = 1;
+      while (x + run < model.width && run < 255 && model.at(x + run, row) == model.at(x, row))
+        ++run;
+      const uint8_t value = model.at(x, row);
+      stream.push_back(static_cast<uint8_t>(run));
+      stream.push_back(depth == 4 ? static_cast<uint8_t>(value << 4 | value) : value);
+      x += run;
+    }
+    stream.insert(stream.end(), {0, 0});
+  }
+  stream.back() = 1;  // the last end of line becomes the end of the picture
+  return stream;
+}
+
 Bytes sourceFile(const Model& model, Source source, int depth) {
   std::vector<uint16_t> samples;
   const auto each = [&](auto&& add) {
@@ -174,7 +196,9 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
       for (const Rgb& c : model.colors) palette.push_back({c[0], c[1], c[2]});
       return test::makePalettePng(model.width, model.height, depth, palette, model.pixels);
     }
-    case Source::paletteBmp: {
+    case Source::paletteBmp:
+    case Source::topDownBmp:
+    case Source::rleBmp: {
       test::BmpSpec bmp;
       bmp.width = static_cast<int32_t>(model.width);
       bmp.height = static_cast<int32_t>(model.height);
@@ -182,6 +206,14 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
       for (const Rgb& c : model.colors) bmp.palette.push_back({c[2], c[1], c[0]});
       bmp.colorsUsed = static_cast<uint32_t>(bmp.palette.size());
       for (uint32_t y = 0; y < model.height; ++y) bmp.rows.push_back(packRow(model, y, depth));
+      if (source == Source::topDownBmp) {
+        bmp.topDown = true;
+        bmp.headerSize = 124;
+      }
+      if (source == Source::rleBmp) {
+        bmp.compression = depth == 8 ? 1 : 2;
+        bmp.pixelData = runLengthRows(model, depth);
+      }
       return test::makeBmp(bmp);
     }
     case Source::colorBmp: {
@@ -216,8 +248,9 @@ struct GfxCase {
   Source source;
   int depth;  // of the source file where it has a choice
   Shape shape;
-  std::vector<std::string> gfx;     // options of tarn gfx
-  std::vector<std::string> unpack;  // options of tarn unpack, where the header leaves it open
+  std::vector<std::string> gfx;       // options of tarn gfx
+  std::vector<std::string> unpack;    // options of tarn unpack, where the header leaves it open
+  const char* optionsFile = nullptr;  // the picture's own options file, IMAGE.tarn
 };
 
 void PrintTo(const GfxCase& c, std::ostream* os) {
@@ -262,6 +295,9 @@ const std::vector<GfxCase> kCases = {
     {"TilesBmp16", Source::colorBmp, 16, kOpaque4, {}, {}},
     {"TilesBmp24", Source::colorBmp, 24, kOpaque4, {}, {}},
     {"TilesBmp32", Source::colorBmp, 32, kOpaque4, {"-b", "8"}, {}},
+    {"TilesBmpTopDown", Source::topDownBmp, 8, kSmall8, {}, {}},
+    {"TilesBmpRle8", Source::rleBmp, 8, kSmall8, {"-z", "lz77"}, {}},
+    {"TilesBmpRle4", Source::rleBmp, 4, kOdd4, {"-b", "4"}, {}},
     // Padding of sides that are no multiples of 8, at both depths.
     {"TilesPadded4", Source::rgbaPng, 8, kOdd4, {"-b", "4"}, {}},
     {"TilesPadded8", Source::rgbaPng, 8, {19, 11, 30}, {"-b", "8"}, {}},
@@ -272,6 +308,20 @@ const std::vector<GfxCase> kCases = {
     {"TilesHuff4", Source::rgbaPng, 8, kSmall4, {"-z", "huff4"}, {}},
     {"TilesHuff8Bin", Source::rgbaPng, 8, kSmall8, {"-z", "huff8", "-f", "bin"}, {}},
     {"TilesNoneAsm", Source::rgbaPng, 8, kSmall8, {"-z", "none", "-f", "asm"}, {}},
+    {"TilesAuto", Source::rgbaPng, 8, kSmall4, {"-z", "auto"}, {}},
+    {"TilesChainGreedy",
+     Source::rgbaPng,
+     8,
+     kSmall8,
+     {"-z", "diff8,lz77-vram", "--parse", "greedy", "-n", "Hero-2"},
+     {}},
+    {"TilesOptionsFile",
+     Source::rgbaPng,
+     8,
+     kSmall4,
+     {},
+     {"--metatile", "2x1"},
+     "mode = sprite\nmetatile = 2x1\ncompress = rle\n"},
     {"TilesPerSection",
      Source::rgbaPng,
      8,
@@ -401,6 +451,7 @@ TEST_P(roundtripGfx, RendersBackTheSource) {
                    c.source == Source::greyPng || c.source == Source::palettePng;
   const std::string input = png ? "art.png" : "art.bmp";
   test::writeFile(dir / input, sourceFile(model, c.source, c.depth));
+  if (c.optionsFile) test::writeText(dir / (input + ".tarn"), c.optionsFile);
 
   std::vector<std::string> gfx = {"gfx"};
   gfx.insert(gfx.end(), c.gfx.begin(), c.gfx.end());
