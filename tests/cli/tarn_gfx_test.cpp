@@ -90,6 +90,24 @@ Bytes mapPng() {
   return test::makePalettePng(32, 16, 8, kColors, indices);
 }
 
+// 256x256 background whose left half uses colours 1-15 and right half
+// colours 16-30: two palette banks of 4 bpp tiles, screen blocks.
+Bytes bankedPng() {
+  std::vector<test::PngColorEntry> palette;
+  for (int i = 0; i < 31; ++i) {
+    palette.push_back({static_cast<uint8_t>(i * 8), static_cast<uint8_t>(255 - i * 8), 77});
+  }
+  std::vector<uint8_t> indices(256 * 256);
+  for (uint32_t y = 0; y < 256; ++y) {
+    for (uint32_t x = 0; x < 256; ++x) {
+      const uint32_t cell = (y / 8) * 32 + x / 8;
+      const uint32_t shade = (x % 8 + (y % 8) * (cell % 5)) % 15 + 1;
+      indices[y * 256 + x] = static_cast<uint8_t>(x < 128 ? shade : shade + 15);
+    }
+  }
+  return test::makePalettePng(256, 256, 8, palette, indices);
+}
+
 struct GfxCase {
   const char* name;
   std::vector<std::string> args;  // before the image
@@ -155,6 +173,7 @@ TEST_P(TarnGfxTest, SectionsDecodeToTheConversionAndTheHeaderCountsThem) {
   if (c.options.mode == GraphicsMode::map) {
     EXPECT_EQ(macros["ART_MAP_WIDTH"], std::to_string(out.maps.at(0).width));
     EXPECT_EQ(macros["ART_MAP_HEIGHT"], std::to_string(out.maps.at(0).height));
+    EXPECT_EQ(macros["ART_PALETTE_BANKS"], std::to_string(out.paletteBanks));
   }
   // One warning line per warning of the conversion, and with auto one line
   // per section saying what it chose; nothing else.
@@ -192,6 +211,9 @@ std::vector<GfxCase> gfxCases() {
   flatMapTiles.reduce = Reduction::tiles;
   flatMapTiles.tileBase = 16;
   flatMapTiles.blankTile = true;
+  GraphicsOptions banked = withMode(GraphicsMode::map);
+  banked.paletteBanks = 2;
+  banked.bankBase = 3;
   const std::vector<std::string> tp = {"tiles", "palette"};
   return {
       {"TilesFromPalettePng", {}, palettePng, {}, tp},
@@ -226,6 +248,11 @@ std::vector<GfxCase> gfxCases() {
         "--blank-tile"},
        mapPng,
        flatMapTiles,
+       {"tiles", "palette", "map"}},
+      {"MapScreenblockWithBanks",
+       {"-m", "map", "--palette-banks", "2", "--bank-base", "3", "-z", "lz77"},
+       bankedPng,
+       banked,
        {"tiles", "palette", "map"}},
   };
 }
@@ -376,6 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SeveralImagesWithoutShared",
                     {"gfx", "a.png", "a.png"},
                     "tarn gfx: the images: several"},
+        RefusalCase{"ScreenblockOnASmallMap", {"gfx", "-m", "map", "a.png"}, "tarn gfx: a.png: "},
         RefusalCase{
             "MapOptionOutsideMapMode", {"gfx", "--blank-tile", "a.png"}, "tarn gfx: a.png: "}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
