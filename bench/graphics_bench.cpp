@@ -1,7 +1,7 @@
 // The modern tool's image conversion: hashed tile reduction against the slow
 // pairwise reference of the tests, the whole map conversion (flips and four
 // palette banks) against the same picture cut into plain tiles, and reading
-// an 8 bpp PNG and cutting it into tiles.
+// an 8 bpp PNG of the corpus's pictures and cutting it into tiles.
 //
 // Pictures are square, 256 to 4096 pixels a side (the size in a name is the
 // pixel count, 16 times from one side to the next), indexed with 60 colours
@@ -77,7 +77,6 @@ GfxPicture backgroundPicture(uint32_t side) {
 struct Background {
   GfxPicture picture;
   std::vector<uint8_t> cells;  ///< bank-local indices, flat order, 64 a cell
-  Bytes png;                   ///< the picture as an 8 bpp palette PNG
   std::string error;
 };
 
@@ -100,10 +99,23 @@ const Background& background(uint32_t side) {
     return b;
   }
   applyBanks(banks, b.cells);
-  std::vector<test::PngColorEntry> palette;
-  for (const Rgba& c : b.picture.palette) palette.push_back({c.red, c.green, c.blue});
-  b.png = test::makePalettePng(side, side, 8, palette, b.picture.indices);
   return b;
+}
+
+// The corpus's picture of soft blobs (with noise, or without) as an 8 bpp
+// palette PNG, as an artist's file would be: the input of PNG to tiles.
+const Bytes& corpusPng(uint32_t side, bool noisy) {
+  static std::map<std::pair<uint32_t, bool>, Bytes> cache;
+  Bytes& png = cache[{side, noisy}];
+  if (!png.empty()) return png;
+  const Picture picture = makePicture(side, side, 256, noisy);
+  std::vector<test::PngColorEntry> palette;
+  for (uint32_t i = 0; i < 256; ++i) {
+    palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 128});
+  }
+  png = test::makePalettePng(side, side, 8, palette,
+                             std::vector<uint8_t>(picture.pixels.begin(), picture.pixels.end()));
+  return png;
 }
 
 GraphicsOptions mapOptions() {
@@ -159,19 +171,23 @@ void registerGraphicsBenchmarks() {
             benchmark::DoNotOptimize(result.output.tiles.data());
           });
         });
-    registerBench(benchName("graphics", "png-to-tiles", "background", pixels),
-                  [side](benchmark::State& s) {
-                    run(s, side, [](const Background& b, benchmark::State& state) {
-                      const PictureResult picture = readPicture(b.png);
-                      if (!picture.ok) {
-                        state.SkipWithError(picture.reason.c_str());
-                        return;
+    for (const bool noisy : {false, true}) {
+      registerBench(benchName("graphics", "png-to-tiles", noisy ? "noisy" : "smooth", pixels),
+                    [side, noisy](benchmark::State& state) {
+                      const Bytes& png = corpusPng(side, noisy);
+                      for (auto _ : state) {
+                        const PictureResult picture = readPicture(png);
+                        if (!picture.ok) {
+                          state.SkipWithError(picture.reason.c_str());
+                          return;
+                        }
+                        const GraphicsResult result = convertGraphics(
+                            std::span<const GfxPicture>(&picture.picture, 1), GraphicsOptions{});
+                        benchmark::DoNotOptimize(result.output.tiles.data());
                       }
-                      const GraphicsResult result = convertGraphics(
-                          std::span<const GfxPicture>(&picture.picture, 1), GraphicsOptions{});
-                      benchmark::DoNotOptimize(result.output.tiles.data());
+                      setInputBytes(state, size_t{side} * side);
                     });
-                  });
+    }
   }
 }
 
