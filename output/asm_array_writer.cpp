@@ -58,4 +58,8 @@ void AsmArrayWriter::blankLine() {
   sink_.write("\n");
 }
 
+void AsmArrayWriter::itemLines(std::span<const uint8_t> bytes, size_t perLine) {
+  ArrayWriter::itemLines(bytes, perLine * elementBytes_);
+}
+
 }  // namespace tarn

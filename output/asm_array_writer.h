@@ -19,6 +19,8 @@ class AsmArrayWriter final : public ArrayWriter {
   /// .balign 4, .global, .type, .size (elementCount * elementBytes), the label.
   void beginArray(const ArrayDeclaration& declaration) override;
   void items(std::span<const uint8_t> bytes) override;
+  /// Lines of `perLine` elements (not bytes) each.
+  void itemLines(std::span<const uint8_t> bytes, size_t perLine) override;
   void unlisted(std::span<const uint8_t> bytes) override;
   void comment(std::string_view text) override;
   void endLine() override;

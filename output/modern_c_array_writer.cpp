@@ -53,4 +53,8 @@ void ModernCArrayWriter::endArray() {
   sink_.write("};\n");
 }
 
+void ModernCArrayWriter::itemLines(std::span<const uint8_t> bytes, size_t perLine) {
+  ArrayWriter::itemLines(bytes, perLine * elementBytes_);
+}
+
 }  // namespace tarn

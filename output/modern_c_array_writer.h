@@ -18,6 +18,8 @@ class ModernCArrayWriter final : public ArrayWriter {
   /// uint32_t by the element size), with the declaration's elementCount.
   void beginArray(const ArrayDeclaration& declaration) override;
   void items(std::span<const uint8_t> bytes) override;
+  /// Lines of `perLine` elements (not bytes) each.
+  void itemLines(std::span<const uint8_t> bytes, size_t perLine) override;
   void unlisted(std::span<const uint8_t>) override {}
   /// " /* text */" at the end of the current line.
   void comment(std::string_view text) override;
