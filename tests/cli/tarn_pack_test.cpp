@@ -314,6 +314,23 @@ TEST(TarnPackTest, InputsOfSixteenMebibytesNeedNoCompression) {
       runTarn({"pack", "-z", "none", "-f", "bin", "-o", "out", "big.dat"}, dir.path());
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(fs::file_size(dir / "out.bin"), uintmax_t{1} << 24);
+  // auto finds every stage refused and stores the file plain.
+  const test::RunResult automatic =
+      runTarn({"pack", "-z", "auto", "-f", "bin", "-o", "auto", "big.dat"}, dir.path());
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  EXPECT_NE(automatic.err.find("chose none"), std::string::npos) << automatic.err;
+  EXPECT_EQ(fs::file_size(dir / "auto.bin"), uintmax_t{1} << 24);
+}
+
+// Like the other tools, no file above 1 GiB is read, even to store it plain.
+TEST(TarnPackTest, InputsAboveOneGibibyteAreRefused) {
+  TempDir dir;
+  test::writeFile(dir / "huge.dat", {});
+  fs::resize_file(dir / "huge.dat", (uintmax_t{1} << 30) + 1);  // sparse: nothing is written
+  const test::RunResult run = runTarn({"pack", "-z", "none", "huge.dat"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("huge.dat holds 1073741825 bytes"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"huge.dat"}));
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ struct PackCommand {
       commandFailed(kCommand, failure);
     }
 
-    const bool plain = !settings.compression.automatic && settings.compression.stages.empty();
+    // A stage cannot state 2^24 bytes or more in its header word: refuse
+    // before reading. auto may still store such a file plain.
+    const bool staged = !settings.compression.stages.empty();
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(input, ec);
-    if (!ec && !plain && size > kMaxHeaderSize) {
+    if (!ec && staged && size > kMaxHeaderSize) {
       commandFailed(kCommand, input + " holds " + std::to_string(size) +
                                   " bytes; a block header states at most " +
                                   std::to_string(kMaxHeaderSize) + " (only -z none takes more)");
