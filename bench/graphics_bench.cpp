@@ -12,6 +12,7 @@
 // These benchmarks register themselves: the suite's main registers the
 // older files by name, this one at static initialisation.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
