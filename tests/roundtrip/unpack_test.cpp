@@ -222,5 +222,50 @@ TEST_P(unpackFaults, OneMessageAndNoFile) {
 INSTANTIATE_TEST_SUITE_P(Broken, unpackFaults, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Hand-written sources in the forms the readers accept beyond what tarn
+// writes: wider items stored little-endian, comments, qualifiers.
+struct HandCase {
+  const char* name;
+  const char* file;
+  const char* text;
+  Bytes expected;
+};
+
+void PrintTo(const HandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const HandCase kHandWritten[] = {
+    {"AssemblyDirectives",
+     "x.s",
+     "    .section .rodata\n    .balign 4\n/* the data */\nx:  .word 0x04030201 @ one word\n"
+     "    .hword 0x0605  // a halfword\n    .short 0x0807\n    .byte 9, 10\nother:\n    .byte 99\n",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"CWiderItems",
+     "x.c",
+     "#include <stdint.h>\n/* edited by hand */\nstatic const uint16_t x[5]\n"
+     "    __attribute__((aligned(4))) = { 0x0201, 0x0403, // two\n 1541, 0x0807, 0x0a09, };\n"
+     "const unsigned char other[1] = {99};\n",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+};
+
+class unpackHandWritten : public testing::TestWithParam<HandCase> {};
+
+TEST_P(unpackHandWritten, ReadsTheBytes) {
+  const HandCase& c = GetParam();
+  TempDir dir;
+  test::writeText(dir / "x.h",
+                  "#define X_DATA_SIZE 10\n#define X_DATA_DECODED_SIZE 10\n"
+                  "#define X_DATA_FORMAT 0x00\n#define X_DATA_CHAIN \"\"\n"
+                  "extern const uint8_t x[X_DATA_SIZE];\n");
+  test::writeText(dir / c.file, c.text);
+  const RunResult run = test::runTarn(dir, {"unpack", "-o", "x.out", "x.h"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(test::toHex(test::readFile(dir / "x.out")), test::toHex(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, unpackHandWritten, testing::ValuesIn(kHandWritten),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tarn
