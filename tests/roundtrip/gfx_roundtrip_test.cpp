@@ -517,17 +517,14 @@ TEST_P(roundtripGfx, RendersBackTheSource) {
 INSTANTIATE_TEST_SUITE_P(Modes, roundtripGfx, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Several images on one tile set and palette: each map renders back its own image.
+// Several images of different sides on one tile set and palette: each map
+// renders back its own image.
 TEST(roundtripGfxShared, EachMapRendersItsImage) {
   TempDir dir;
-  std::vector<Model> models;
-  for (const uint32_t seed : {3u, 4u}) {
-    // The same colours in both, so that one palette serves.
-    Model m = makeModel({64, 32, 12}, false, 11);
-    Generator random{seed};
-    std::reverse(m.pixels.begin() + random.next(64) * 8, m.pixels.end());
-    models.push_back(m);
-  }
+  // The same colours in both, so that one palette serves; sides of their own.
+  std::vector<Model> models = {makeModel({64, 32, 12}, false, 11),
+                               makeModel({24, 16, 12}, false, 11)};
+  std::reverse(models[1].pixels.begin(), models[1].pixels.end());
   test::writeFile(dir / "level1.png", sourceFile(models[0], Source::rgbaPng, 8));
   test::writeFile(dir / "level2.png", sourceFile(models[1], Source::rgbaPng, 8));
   const RunResult converted =
