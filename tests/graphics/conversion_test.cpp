@@ -307,6 +307,30 @@ TEST(ConvertMap, BankFailureNamesTheTileByItsPixelPosition) {
             "allowed");
 }
 
+TEST(ConvertMap, EqualStoredIndicesInDifferentBanksShareOneTile) {
+  // Two cells with the same pattern in two disjoint sets of 15 colours:
+  // each set fills a bank, both list their colours in the same order of
+  // first use, so the stored indices agree and one tile serves both.
+  Picture picture = noisePicture(16, 8, 1);
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      const uint32_t colour = (x % 8 + y) % 15 + (x < 8 ? 0 : 15);
+      picture.pixels[y * 16 + x] =
+          Rgba{static_cast<uint8_t>(colour * 8), static_cast<uint8_t>(colour * 8), 0, 255};
+    }
+  }
+  GraphicsOptions options;
+  options.mode = GraphicsMode::map;
+  options.layout = MapLayout::flat;
+  options.paletteBanks = 2;
+  options.bankBase = 3;
+  const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.output.tileCount, 1u);
+  EXPECT_EQ(result.output.maps[0].bytes, (std::vector<uint8_t>{0x00, 0x30, 0x00, 0x40}));
+  expectRendersBack(picture, result.output, 0, options, "two banks");
+}
+
 TEST(ConvertGraphics, TilesSpritesAndBitmapsReportTheirCounts) {
   const Picture picture = tiledPicture(32, 20, 5, 1, 10, 4);
   GraphicsOptions sprite;
