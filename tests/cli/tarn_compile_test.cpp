@@ -40,6 +40,9 @@ std::vector<Packed> packedArrays() {
       {"five", "asm", {0x51, 0x52, 0x53, 0x54, 0x55}},
       {"six", "c", {0x61, 0x62, 0x63, 0x64, 0x65, 0x66}},
       {"seven", "asm", {1, 2, 3, 4, 5, 6, 7}},
+      // C has no empty arrays: one zero byte stands in, while the size says 0.
+      {"empty", "c", {}},
+      {"nothing", "asm", {}},
   };
 }
 
@@ -69,6 +72,10 @@ std::string checkProgram(const std::vector<Packed>& packed) {
   for (const Packed& p : packed) {
     std::string upper = p.base;
     for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    if (p.data.empty()) {
+      text += "  bad |= " + upper + "_DATA_SIZE != 0 || (uintptr_t)" + p.base + " % 4 != 0;\n";
+      continue;
+    }
     text += "  { static const uint8_t e[] = {" + byteList(p.data) + "};\n    bad |= check(\"" +
             p.base + "\", " + p.base + ", " + upper + "_DATA_SIZE, e, sizeof e); }\n";
   }
