@@ -37,15 +37,21 @@ struct GraphicsOptions {
   /// or palette banks are asked for, else 8; affine maps 8; bitmap 16).
   /// Tiles, sprites, maps: 4 or 8. Bitmap: 8 or 16.
   uint32_t bpp = 0;
-  uint32_t metatileWidth = 1;                ///< sprite mode: tiles a sprite is wide
-  uint32_t metatileHeight = 1;               ///< sprite mode: tiles a sprite is high
-  std::optional<uint32_t> transparentColor;  ///< 0xRRGGBB
+  /// Sprite mode: the sprite's size in tiles. The image is padded with
+  /// index 0 to whole sprites (one warning), never cut.
+  uint32_t metatileWidth = 1;
+  uint32_t metatileHeight = 1;
+  /// 0xRRGGBB; see indexed_image.h. A 16 bpp bitmap takes colours as they
+  /// are (alpha 0 gives 0) and ignores both transparent options.
+  std::optional<uint32_t> transparentColor;
   std::optional<uint32_t> transparentIndex;
   /// 0: the default, all the entries the depth has (16 at 4 bpp, 16 per
-  /// bank with palette banks, 256 at 8 bpp). Fewer may be asked; more not.
+  /// bank with palette banks, 256 at 8 bpp). Fewer may be asked (a warning
+  /// when pixels use entries cut off); more not. A 16 bpp bitmap has no
+  /// palette and refuses a size.
   uint32_t paletteSize = 0;
 
-  // Map mode.
+  // Map mode; refused in the other modes. Several pictures need `shared`.
   std::optional<Reduction> reduce;  ///< default flips; affine: tiles
   MapLayout layout = MapLayout::screenblock;
   uint32_t tileBase = 0;
