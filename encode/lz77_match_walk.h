@@ -240,6 +240,11 @@ inline uint32_t load32(const uint8_t* s) {
   }
 }
 
+/// Hash of the six low bytes of v.
+inline uint32_t hashWide(uint64_t v) {
+  return static_cast<uint32_t>(((v << 16) * 0x9E3779B97F4A7C15u) >> (64 - kHashBits));
+}
+
 /// Hash of the four bytes at s.
 inline uint32_t hash4(const uint8_t* s) {
   return hashWord(load32(s));
@@ -326,11 +331,15 @@ struct MatcherState {
   uint32_t link[kRing];
   uint32_t link4[kRing];
   uint32_t runStart[kRing];
+  uint32_t head6[kHashSize];
+  uint32_t link6[kRing];
 
   const uint8_t* src = nullptr;
   uint32_t n = 0;
   uint32_t minD = 1;
   SearchMode mode = SearchMode::none;
+  /// Linked mode also keeps the 6-byte chains ("Six-byte chains").
+  bool six = false;
   /// Positions below `inserted` are in the chains; `currentRun` begins the
   /// run of equal bytes that holds inserted - 1.
   uint32_t inserted = 0;
@@ -343,7 +352,9 @@ struct MatcherState {
   uint32_t insertEndWide = 0;
 
   void insertOne(uint32_t q);
+  template <bool kSix>
   void insertUpTo(uint32_t end);
+  void insertUpTo(uint32_t end) { six ? insertUpTo<true>(end) : insertUpTo<false>(end); }
   template <bool kDelayed>
   Lz77Match walk(uint32_t p, uint32_t cap) const;
 };
@@ -361,11 +372,19 @@ inline void MatcherState::insertOne(uint32_t q) {
   } else {
     link4[slot] = kNone;
   }
+  if (six && q + 8 <= n) {
+    const uint32_t h6 = hashWide(load64(src + q));
+    link6[slot] = head6[h6];
+    head6[h6] = q;
+  } else {
+    link6[slot] = kNone;
+  }
   currentRun = q == 0 || src[q - 1] != src[q] ? q : currentRun;
   runStart[slot] = currentRun;
 }
 
 // Inserts every position below min(end, insertEnd) not inserted yet.
+template <bool kSix>
 inline void MatcherState::insertUpTo(uint32_t end) {
   end = std::min(end, insertEnd);
   if (inserted >= end) return;
@@ -380,6 +399,11 @@ inline void MatcherState::insertUpTo(uint32_t end) {
   for (const uint32_t endWide = std::min(end, insertEndWide); q < endWide; ++q) {
     const uint32_t slot = q % kRing;
     const uint64_t w = load64(src + q - 1);
+    if constexpr (kSix) {
+      const uint32_t h6 = hashWide(w >> 8);
+      link6[slot] = head6[h6];
+      head6[h6] = q;
+    }
     if (((w ^ w >> 8) & 0xFFFFFFFF) == 0) {
       // in[q - 1 .. q + 3] are equal: q - 1 is the last position of both of
       // q's hashes ("Insertion").
@@ -525,11 +549,39 @@ template <SearchMode kMode>
     }
     return s.walk<false>(p, cap);
   } else if constexpr (kMode == SearchMode::delayed) {
-    s.insertUpTo(p - s.minD + 1);
+    s.insertUpTo<false>(p - s.minD + 1);
     return s.walk<true>(p, cap);
   } else {
     return {};
   }
+}
+
+/// The longest match at p when a match of `known` >= 5 bytes at displacement
+/// `distance` is already known there ("Six-byte chains"): only sources of at
+/// least known + 1 bytes, all in p's 6-byte chain, can beat it. Linked mode
+/// with six-byte chains, p + 24 <= n, no run at p, known < cap.
+inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_t distance) {
+  while (p + kLinkAhead > s.inserted && s.inserted < s.insertEnd) {
+    s.insertUpTo<true>(s.inserted + kLinkBlock);
+  }
+  const uint8_t* const cur = s.src + p;
+  const uint32_t cap = std::min(kMaxMatch, s.n - p);
+  const uint32_t maxDistance = std::min(kWindow, p);
+  const uint64_t word = load64(cur);
+  uint32_t bestLength = known;
+  uint32_t bestQ = p - distance;
+  uint32_t r = s.link6[p % kRing];
+  while (p - r < s.minD) r = s.link6[r % kRing];
+  for (; p - r <= maxDistance; r = s.link6[r % kRing]) {
+    const uint64_t x = load64(s.src + r) ^ word;
+    const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
+                                   : matchLengthWide(s.src + r, cur, cap);
+    const bool longer = length > bestLength;
+    bestQ = longer ? r : bestQ;
+    bestLength = longer ? length : bestLength;
+    if (bestLength >= cap) break;
+  }
+  return Lz77Match{bestLength, p - bestQ};
 }
 
 /// Calls parse(search) with the search of s's mode, a callable taking a

@@ -16,11 +16,12 @@ Lz77Matcher::~Lz77Matcher() = default;
 Lz77Matcher::Lz77Matcher(Lz77Matcher&&) noexcept = default;
 Lz77Matcher& Lz77Matcher::operator=(Lz77Matcher&&) noexcept = default;
 
-void Lz77Matcher::start(std::span<const uint8_t> in, uint32_t minDistance) {
+void Lz77Matcher::start(std::span<const uint8_t> in, uint32_t minDistance, bool everyPosition) {
   MatcherState& s = *state_;
   s.src = in.data();
   s.n = static_cast<uint32_t>(in.size());
   s.minD = std::max<uint32_t>(minDistance, 1);
+  s.six = false;
   s.inserted = 0;
   s.currentRun = 0;
   s.insertEnd = s.n >= kMinMatch ? s.n - (kMinMatch - 1) : 0;
@@ -34,6 +35,8 @@ void Lz77Matcher::start(std::span<const uint8_t> in, uint32_t minDistance) {
     s.mode = s.minD <= kLinkedMaxMinD ? SearchMode::linked : SearchMode::delayed;
     std::fill(std::begin(s.head), std::end(s.head), kNone);
     std::fill(std::begin(s.head4), std::end(s.head4), kNone);
+    s.six = everyPosition && s.mode == SearchMode::linked;
+    if (s.six) std::fill(std::begin(s.head6), std::end(s.head6), kNone);
   }
 }
 

@@ -3,7 +3,7 @@
 // input, the longest earlier copy of the bytes at p within the window (3 to 18
 // bytes, displacement from minDistance to 4096), the nearest one on a tie.
 // The greedy encoder asks it at every token position, the optimal parser at
-// every position of the input. Its tables (about 352 KiB) live in the object,
+// every position of the input. Its tables (about 512 KiB) live in the object,
 // so a caller that encodes many inputs keeps one and reuses it.
 
 #include <cstddef>
@@ -42,8 +42,11 @@ class Lz77Matcher {
   /// Starts on a new input; forgets the previous one. `minDistance` is the
   /// smallest displacement allowed (0 is taken as 1; above 4096 nothing is in
   /// reach). `in` must stay alive and unchanged while find() is called, and
-  /// hold at most 2^24 - 1 bytes.
-  void start(std::span<const uint8_t> in, uint32_t minDistance);
+  /// hold at most 2^24 - 1 bytes. `everyPosition` prepares for a search at
+  /// every position (the optimal parser): small minimum displacements then
+  /// also keep chains of six bytes, which cost a little on every position and
+  /// make searches inside long matches cheap.
+  void start(std::span<const uint8_t> in, uint32_t minDistance, bool everyPosition = false);
 
   /// The longest match at p, capped at min(18, n - p): among displacements d
   /// with minDistance <= d <= min(4096, p) the one whose copy is longest, the

@@ -62,12 +62,25 @@ inline uint32_t packedDistance(uint32_t word) {
   return (word & 0xFFF) + 1;
 }
 
-/// Pass 1: the longest match at every position.
+/// Pass 1: the longest match at every position. With six-byte chains, a
+/// position inside a match of 6 bytes or more at p - 1 knows one of one byte
+/// less and looks only for longer ones.
 template <typename Search>
-void findMatches(const uint8_t* src, uint32_t n, Search search, std::vector<uint32_t>& matches) {
+void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
+                 std::vector<uint32_t>& matches) {
+  const uint8_t* src = state.src;
+  const uint32_t longerEnd = n >= 24 ? n - 24 : 0;  // wide reads allowed below
   uint32_t p = 0;
+  uint32_t known = 0;  // a match of this length at p - 1 less one byte
+  uint32_t knownDistance = 0;
   while (p < n) {
-    const Lz77Match match = search(p);
+    const bool longer = state.six && known >= 5 && p <= longerEnd &&
+                        !(src[p] == src[p + 1] && src[p] == src[p + 2]) &&
+                        known < std::min(kLz77MaxMatch, n - p);
+    const Lz77Match match =
+        longer ? lz77_detail::findLonger(state, p, known, knownDistance) : search(p);
+    known = match.length > 0 ? match.length - 1 : 0;
+    knownDistance = match.distance;
     matches[p] = pack(match.length, match.distance);
     ++p;
     if (match.length != kLz77MaxMatch) continue;
@@ -77,6 +90,7 @@ void findMatches(const uint8_t* src, uint32_t n, Search search, std::vector<uint
     while (p + kLz77MaxMatch <= n && src[p + kLz77MaxMatch - 1] == from[p + kLz77MaxMatch - 1]) {
       matches[p++] = pack(kLz77MaxMatch, match.distance);
     }
+    known = match.length - 1;
   }
 }
 
@@ -93,39 +107,37 @@ void findMatches(const uint8_t* src, uint32_t n, Search search, std::vector<uint
 /// to back costs never rise, so the back is the cheapest, and on equal cost
 /// the farthest, that is the longest back-reference.
 void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
-  constexpr uint32_t kRingSize = 32;  // costs of more than 18 positions ahead
-  std::array<uint32_t, kRingSize> cost{};
-  // The queue: positions in a ring, `front` the nearest, front + size - 1 the
-  // back. It never holds more than 16 positions (p + 3 to p + 18).
-  std::array<uint32_t, kRingSize> queue{};
+  constexpr uint32_t kMask = 31;  // rings of 32: more than 18 positions ahead
+  std::array<uint32_t, kMask + 1> cost{};
+  // The queue: entries (position, its cost) in a ring from `front` (the
+  // nearest) to `back` (exclusive). It never holds more than 16 entries.
+  struct Entry {
+    uint32_t position;
+    uint32_t cost;
+  };
+  std::array<Entry, kMask + 1> queue{};
   uint32_t front = 0;
-  uint32_t size = 0;
+  uint32_t back = 0;
   for (uint32_t p = n; p-- > 0;) {
     const uint32_t target = p + kLz77MinMatch;
     if (target <= n) {
-      const uint32_t c = cost[target % kRingSize];
-      while (size > 0 && cost[queue[front % kRingSize] % kRingSize] > c) {
-        ++front;
-        --size;
-      }
-      --front;
-      ++size;
-      queue[front % kRingSize] = target;
+      const uint32_t c = cost[target & kMask];
+      while (front != back && queue[front & kMask].cost > c) ++front;
+      queue[--front & kMask] = {target, c};
     }
     const uint32_t word = matches[p];
     const uint32_t longest = packedLength(word);
-    uint32_t best = kLiteralBits + cost[(p + 1) % kRingSize];
+    uint32_t best = kLiteralBits + cost[(p + 1) & kMask];
     uint32_t chosen = 0;
     if (longest != 0) {
-      while (queue[(front + size - 1) % kRingSize] > p + longest) --size;
-      const uint32_t to = queue[(front + size - 1) % kRingSize];
-      const uint32_t c = kReferenceBits + cost[to % kRingSize];
-      if (c <= best) {
-        best = c;
-        chosen = to - p;
+      while (queue[(back - 1) & kMask].position > p + longest) --back;
+      const Entry& cheapest = queue[(back - 1) & kMask];
+      if (kReferenceBits + cheapest.cost <= best) {
+        best = kReferenceBits + cheapest.cost;
+        chosen = cheapest.position - p;
       }
     }
-    cost[p % kRingSize] = best;
+    cost[p & kMask] = best;
     matches[p] = chosen == 0 ? 0 : pack(chosen, packedDistance(word));
   }
 }
@@ -166,9 +178,9 @@ size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std:
   const uint32_t n = static_cast<uint32_t>(in.size());
   putHeaderWord(out.data(), n, kTypeLz77);
   std::vector<uint32_t> matches(n);
-  matcher.start(in, minDistance);
+  matcher.start(in, minDistance, true);
   lz77_detail::withSearch(matcher.state(), [&](auto search) {
-    findMatches(in.data(), n, search, matches);
+    findMatches(matcher.state(), n, search, matches);
     return 0;
   });
   chooseTokens(n, matches);
