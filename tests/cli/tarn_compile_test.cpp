@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,10 @@ TEST_F(TarnCompileTest, ArraysAreAlignedAtMinusOsOnTheHost) {
 TEST_F(TarnCompileTest, ArraysAreAlignedForTheHandheld) {
   const fs::path gcc = test::findProgram("arm-none-eabi-gcc");
   const fs::path objdump = test::findProgram("arm-none-eabi-objdump");
-  if (gcc.empty() || objdump.empty()) GTEST_SKIP() << "no arm-none-eabi-gcc and objdump";
+  const fs::path nm = test::findProgram("arm-none-eabi-nm");
+  if (gcc.empty() || objdump.empty() || nm.empty()) {
+    GTEST_SKIP() << "no arm-none-eabi-gcc, objdump and nm";
+  }
   for (const std::string& object : compileAll(gcc.string())) {
     // Section headers: "  N .rodata  size vma lma offset 2**k".
     const test::RunResult headers = test::runTool(objdump.string(), {"-h", object}, dir_.path());
@@ -151,6 +155,16 @@ TEST_F(TarnCompileTest, ArraysAreAlignedForTheHandheld) {
     const size_t power = headers.out.find("2**", rodata);
     ASSERT_NE(power, std::string::npos) << headers.out;
     EXPECT_GE(std::stoi(headers.out.substr(power + 3)), 2) << object << ":\n" << headers.out;
+    // Each symbol's offset in the section, "00000020 R tiny_palette".
+    const test::RunResult symbols =
+        test::runTool(nm.string(), {"--defined-only", object}, dir_.path());
+    ASSERT_EQ(symbols.status, 0) << symbols.err;
+    std::istringstream lines(symbols.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" R ") == std::string::npos) continue;
+      EXPECT_EQ(std::stoul(line.substr(0, line.find(' ')), nullptr, 16) % 4, 0u)
+          << object << ": " << line;
+    }
   }
 }
 
