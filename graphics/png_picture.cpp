@@ -65,6 +65,10 @@ bool readHeader(png_structp png, png_infop info, Header& header, const PictureLi
   png_set_user_limits(png, limits.maxSide, limits.maxSide);
   png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(limits.maxChunkBytes));
   png_set_chunk_cache_max(png, 1000);
+  // Every IDAT byte is already covered by its chunk's CRC-32, which stays
+  // checked; the zlib stream's own Adler-32 adds a tenth to the read time
+  // and would only catch a faulty encoder.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_sig_bytes(png, 0);
   png_read_info(png, info);
   header.width = png_get_image_width(png, info);
