@@ -176,7 +176,7 @@ const std::vector<FaultCase> kFaults = {
      [](const TempDir& d) { setMacro(d, "OUT_DATA_CHAIN", "\"lz77-vram\""); },
      "a back-reference of distance 1"},
     {"NoSourceBeside", kGfx, [](const TempDir& d) { std::filesystem::remove(d / "out.c"); },
-     "no binary file"},
+     "no out.tiles.bin (nor out.c or .s)"},
     {"BrokenCArray", kGfx, [](const TempDir& d) { edit(d / "out.c", "0x", "zz"); },
      "expected a number"},
     {"MapEntryPastTheTiles", kMapBin,
@@ -187,6 +187,8 @@ const std::vector<FaultCase> kFaults = {
        test::writeFile(d / "out.map.bin", map);
      },
      "entry (1, 0) names tile 1023"},
+    {"NoHeader", kGfx, [](const TempDir& d) { std::filesystem::remove(d / "out.h"); },
+     "cannot read out.h: No such file or directory"},
     {"NotAHeader", kGfx, [](const TempDir& d) { test::writeText(d / "out.h", "int x;\n"); },
      "no section macros"},
 };

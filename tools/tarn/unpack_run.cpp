@@ -1,7 +1,5 @@
 #include "tools/tarn/unpack_run.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "format/block_format.h"
@@ -64,11 +62,11 @@ fs::path previewPath(const UnpackRequest& request, const fs::path& base, const s
 }  // namespace
 
 UnpackResult runUnpack(const UnpackRequest& request) {
-  std::ifstream in(request.header, std::ios::binary);
-  if (!in) return failure("can't open " + request.header.string());
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return failure("can't read " + request.header.string());
-  const AssetHeaderResult parsed = parseAssetHeader(text);
+  std::string error;
+  const std::optional<std::vector<uint8_t>> file = readFile(request.header, error);
+  if (!file) return failure(error);
+  const AssetHeaderResult parsed =
+      parseAssetHeader(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!parsed.ok) return failure(request.header.string() + ": " + parsed.error);
   const AssetHeader& header = parsed.header;
 
@@ -105,7 +103,7 @@ UnpackResult runUnpack(const UnpackRequest& request) {
   base.replace_extension();
   for (const PreviewImage& image : previews.images) {
     PngResult png = encodePng(image.width, image.height, image.rgba);
-    if (!png.ok) return failure("can't make the preview: " + png.error);
+    if (!png.ok) return failure("cannot make the preview: " + png.error);
     // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
     std::string stem = image.name;
     if (const auto spelled = stored.spelling.find(stem + "_MAP");

@@ -1,7 +1,10 @@
 #include "tools/tarn/unpack_sources.h"
 
-#include <fstream>
-#include <iterator>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -152,22 +155,23 @@ std::string at(unsigned line, const std::string& message) {
   return "line " + std::to_string(line) + ": " + message;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const fs::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "can't open " + path.string();
-    return {};
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "can't read " + path.string();
-    return {};
-  }
-  return bytes;
-}
-
 }  // namespace
+
+std::optional<std::vector<uint8_t>> readFile(const fs::path& path, std::string& error) {
+  // C stdio rather than streams: a stream reading a directory throws.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::vector<uint8_t> bytes;
+  if (file) {
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (!std::ferror(file.get())) return bytes;
+  }
+  error = "cannot read " + path.string() + ": " + std::strerror(errno);
+  return {};
+}
 
 SymbolBytesResult readCArrays(std::string_view text) {
   SymbolBytesResult result;
@@ -376,7 +380,9 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
     for (const HeaderSection& section : header.sections) {
       const auto found = files.find(section.key);
       if (found == files.end()) {
-        result.error = "no binary file " + base.string() + "." + section.key + ".bin (or .c, .s)";
+        std::string part = section.key == "DATA" ? "" : "." + section.key;
+        for (char& c : part) c = c == '_' ? '.' : static_cast<char>(std::tolower(c));
+        result.error = "no " + base.string() + part + ".bin (nor " + base.string() + ".c or .s)";
         return false;
       }
       std::string error;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@
 #include "tools/tarn/unpack_header.h"
 
 namespace tarn {
+
+/// The whole file, or nothing with `error` set to "cannot read PATH: reason".
+std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, std::string& error);
 
 /// The arrays of one source text by symbol name.
 struct SymbolBytesResult {
