@@ -85,7 +85,8 @@
 // which include every position a search reads, p - 4096 to p + 15. In delayed
 // mode q + 8192 is inserted only once p >= q + 8192 + minD, when q is far out
 // of every window. So the rings never need clearing; only the heads start as
-// kNone. The tables take 352 KiB, held by the matcher and allocated once.
+// kNone. The tables take 512 KiB (352 KiB without the six-byte chains below),
+// held by the matcher and allocated once.
 //
 // Exactness. A walk visits every position in [p - maxD, p - minD] whose
 // trigram hashes like p's, in increasing order of d, or skips positions that
@@ -123,6 +124,23 @@
 // are put off to the end of the run (or of the insertion step, before any
 // search reads them), where the last one is written; the chains come out the
 // same as with one insertion after another, at lower cost on blank tiles.
+//
+// Six-byte chains
+// ----------------
+// A search at every position (the optimal parser) mostly lands inside
+// matches, where the 4-byte chains are long: a phrase that repeats has many
+// earlier copies, and every one of them is walked. But there the answer is
+// half known: a match of A bytes at p - 1 at displacement d gives A - 1 bytes
+// at p at the same d, so only sources of at least A bytes can change it. When
+// A - 1 >= 5 such a source shares p's first six bytes, and so stands in p's
+// chain of six-byte hashes, which is far shorter. findLonger walks that chain
+// alone (nearest first, strictly longer replaces, stop at cap) and keeps
+// (A - 1, d) when nothing is longer; the result is the longest match, though
+// not always the nearest of the longest, which the optimal parser does not
+// need. The six-byte chains are kept only in linked mode and only when
+// start() is told that every position will be searched; the insertion passes
+// then fill them next to the others, without deferring heads in runs (the
+// full search handles positions that begin six equal bytes).
 //
 // Runs
 // ----

@@ -62,6 +62,14 @@ inline uint32_t packedDistance(uint32_t word) {
   return (word & 0xFFF) + 1;
 }
 
+/// True when the six bytes at s are one value: the six-byte chain of such a
+/// position holds every position of every such run, and the run rules of the
+/// full search are faster.
+inline bool startsSixByteRun(const uint8_t* s) {
+  const uint64_t w = lz77_detail::load64(s);
+  return ((w ^ w >> 8) & 0xFFFFFFFFFFu) == 0;
+}
+
 /// Pass 1: the longest match at every position. With six-byte chains, a
 /// position inside a match of 6 bytes or more at p - 1 knows one of one byte
 /// less and looks only for longer ones.
@@ -74,8 +82,7 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
   uint32_t known = 0;  // a match of this length at p - 1 less one byte
   uint32_t knownDistance = 0;
   while (p < n) {
-    const bool longer = state.six && known >= 5 && p <= longerEnd &&
-                        !(src[p] == src[p + 1] && src[p] == src[p + 2]) &&
+    const bool longer = state.six && known >= 5 && p <= longerEnd && !startsSixByteRun(src + p) &&
                         known < std::min(kLz77MaxMatch, n - p);
     const Lz77Match match =
         longer ? lz77_detail::findLonger(state, p, known, knownDistance) : search(p);
