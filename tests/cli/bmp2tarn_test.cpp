@@ -2,13 +2,17 @@
 // output, standard error, the exit status and every file the run leaves.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/block.h"
@@ -672,7 +676,8 @@ TEST(Bmp2TarnSizes, IndexBitmapWithEmptyRows) {
   layout.bitsPerPixel = 4;
   layout.palette = test::greyPalette(16);
   test::TempDir dir;
-  const ToolRun run = runIn(dir, {"-bm", "-bi", "narrow.bmp"}, {{"narrow.bmp", test::makeBmp(layout)}});
+  const ToolRun run =
+      runIn(dir, {"-bm", "-bi", "narrow.bmp"}, {{"narrow.bmp", test::makeBmp(layout)}});
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(run.created.at("narrow.bin").size(), 32u);
 }
@@ -742,7 +747,7 @@ Bytes titleImage() {
   layout.palette.push_back({0, 0, 0});
   for (int i = 1; i <= 14; ++i) {
     layout.palette.push_back({static_cast<uint8_t>(255 - i * 18), static_cast<uint8_t>(i * 9),
-                            static_cast<uint8_t>(i * 18)});
+                              static_cast<uint8_t>(i * 18)});
   }
   layout.palette.push_back({255, 255, 255});
   for (int y = 0; y < 16; ++y) {
@@ -916,6 +921,48 @@ TEST(Bmp2TarnSuite, SamePictureSameOutput) {
       }
     }
   }
+}
+
+// A last '.' in a directory name gives no output name; -O still does.
+TEST(Bmp2TarnNames, DotInADirectoryNeedsAnOutputName) {
+  test::TempDir dir;
+  const ToolRun refused = runIn(dir, {"gfx.v2/title"}, {{"gfx.v2/title", redBlueImage()}});
+  EXPECT_EQ(refused.result.status, 1);
+  EXPECT_EQ(refused.result.err,
+            "Can't name the output of gfx.v2/title: its last '.' is in a directory name; give the "
+            "output with -O\n");
+  EXPECT_TRUE(refused.created.empty());
+  const ToolRun named = runIn(dir, {"-O", "title.c", "gfx.v2/title"}, {});
+  EXPECT_EQ(named.result.status, 0) << named.result.err;
+  EXPECT_EQ(named.created.count("title.c"), 1u);
+}
+
+// From a pipe, an uncompressed BMP is read as far as its header fields
+// address: endless bytes behind it change nothing.
+TEST(Bmp2TarnInput, StreamIsReadAsFarAsTheHeadersAddress) {
+  test::TempDir dir;
+  const Bytes image = redBlueImage();
+  test::writeFile(dir / "file.bmp", image);
+  ASSERT_EQ(test::runTool(BMP2TARN_PATH, {"-O", "out.c", "file.bmp"}, dir.path()).status, 0);
+  const std::string fromFile = test::readText(dir / "out.c");
+  const fs::path fifo = dir / "pipe.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writer sees a broken pipe once the tool stops reading.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(image.data(), 1, image.size(), out);
+    const Bytes zeros(1 << 16, 0);
+    for (int i = 0; i < (1 << 16); ++i) {
+      if (std::fwrite(zeros.data(), 1, zeros.size(), out) != zeros.size()) break;
+    }
+    std::fclose(out);
+  });
+  const auto result = test::runTool(BMP2TARN_PATH, {"-O", "out.c", "pipe.bmp"}, dir.path());
+  writer.join();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::readText(dir / "out.c"), fromFile);
 }
 
 }  // namespace
