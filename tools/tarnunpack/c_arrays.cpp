@@ -21,18 +21,279 @@ int hexValue(char c) {
   return -1;
 }
 
-// A position in the text that knows its line. Every error is reported at the
-// line where the cursor stands.
+// An integer literal as C reads it: hexadecimal after "0x", octal after a
+// leading 0, decimal otherwise. Reading stops at the first character that is
+// no digit of the base; `value` saturates above 2^64 - 1.
+struct Literal {
+  size_t length = 0;  ///< characters read, 0 when there is no literal
+  uint64_t value = 0;
+  bool overflow = false;    ///< above 2^64 - 1
+  bool badOctal = false;    ///< an 8 or 9 among the digits of an octal literal
+  bool hexOrOctal = false;  ///< its type may be unsigned (C's rule for unsuffixed literals)
+};
+
+Literal readLiteral(std::string_view text, size_t at) {
+  Literal literal;
+  size_t i = at;
+  unsigned base = 10;
+  if (text.substr(i, 2) == "0x" || text.substr(i, 2) == "0X") {
+    base = 16;
+    i += 2;
+    if (i >= text.size() || hexValue(text[i]) < 0) return literal;
+  } else if (i < text.size() && text[i] == '0') {
+    base = 8;
+  } else if (i >= text.size() || !isDigit(text[i])) {
+    return literal;
+  }
+  literal.hexOrOctal = base != 10;
+  for (; i < text.size(); ++i) {
+    const int digit = base == 16 ? hexValue(text[i]) : isDigit(text[i]) ? text[i] - '0' : -1;
+    if (digit < 0) break;
+    if (base == 8 && digit >= 8) literal.badOctal = true;
+    const uint64_t limit = (UINT64_MAX - static_cast<uint64_t>(digit)) / base;
+    if (literal.value > limit) {
+      literal.overflow = true;
+    } else {
+      literal.value = literal.value * base + static_cast<uint64_t>(digit);
+    }
+  }
+  literal.length = i - at;
+  return literal;
+}
+
+// Integer constant expressions as C evaluates them on the 64-bit targets the
+// tools run on (int of 32 bits, long of 64): literals take the first type of
+// C's list that holds them (decimal: int, long; hexadecimal and octal: int,
+// unsigned int, long, unsigned long), operands meet in the usual arithmetic
+// conversions, unsigned arithmetic wraps, and signed overflow or a division
+// by zero, which C leaves undefined, makes the expression one that cannot be
+// evaluated. Suffixes, casts, sizeof, character constants and names are not
+// read: such an expression cannot be evaluated either.
+struct CValue {
+  uint64_t bits = 0;  // the value, two's complement in 64 bits for signed types
+  bool isUnsigned = false;
+  bool isLong = false;
+};
+
+class ExpressionEvaluator {
+ public:
+  explicit ExpressionEvaluator(std::string_view text) : text_(text) {}
+
+  bool evaluate(CValue& value) {
+    if (!additive(value)) return false;
+    skipBlanks();
+    return pos_ == text_.size();
+  }
+
+ private:
+  void skipBlanks() {
+    while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+  }
+  bool take(char c) {
+    skipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  static int64_t asSigned(uint64_t bits) { return static_cast<int64_t>(bits); }
+
+  // A signed result must fit its type; an unsigned one is cut to its width.
+  static bool fits(CValue& v, int64_t result) {
+    if (!v.isLong && (result < INT32_MIN || result > INT32_MAX)) return false;
+    v.bits = static_cast<uint64_t>(result);
+    return true;
+  }
+  static void wrap(CValue& v, uint64_t result) {
+    v.bits = v.isLong ? result : result & 0xFFFFFFFFu;
+  }
+
+  // The usual arithmetic conversions: both operands to their common type.
+  static void convert(CValue& a, CValue& b) {
+    CValue type;
+    type.isLong = a.isLong || b.isLong;
+    type.isUnsigned = type.isLong ? (a.isLong && a.isUnsigned) || (b.isLong && b.isUnsigned)
+                                  : a.isUnsigned || b.isUnsigned;
+    for (CValue* v : {&a, &b}) {
+      // A 32-bit signed value widens by its sign; an unsigned one by zeros.
+      if (!v->isLong && !v->isUnsigned) v->bits = static_cast<uint64_t>(asSigned(v->bits));
+      v->isLong = type.isLong;
+      v->isUnsigned = type.isUnsigned;
+      if (!type.isLong && type.isUnsigned) v->bits &= 0xFFFFFFFFu;
+    }
+  }
+
+  static bool apply(char op, CValue a, CValue b, CValue& out) {
+    convert(a, b);
+    out = a;
+    if ((op == '/' || op == '%') && b.bits == 0) return false;
+    if (a.isUnsigned) {
+      const uint64_t x = a.bits, y = b.bits;
+      const uint64_t r = op == '+'   ? x + y
+                         : op == '-' ? x - y
+                         : op == '*' ? x * y
+                         : op == '/' ? x / y
+                                     : x % y;
+      wrap(out, r);
+      return true;
+    }
+    const int64_t x = asSigned(a.bits), y = asSigned(b.bits);
+    int64_t r = 0;
+    switch (op) {
+      case '+':
+        if (__builtin_add_overflow(x, y, &r)) return false;
+        break;
+      case '-':
+        if (__builtin_sub_overflow(x, y, &r)) return false;
+        break;
+      case '*':
+        if (__builtin_mul_overflow(x, y, &r)) return false;
+        break;
+      default:
+        if (x == INT64_MIN && y == -1) return false;
+        r = op == '/' ? x / y : x % y;  // both truncate toward zero, as in C
+        break;
+    }
+    return fits(out, r);
+  }
+
+  bool primary(CValue& value) {
+    skipBlanks();
+    if (take('(')) return additive(value) && take(')');
+    const Literal literal = readLiteral(text_, pos_);
+    if (literal.length == 0 || literal.overflow || literal.badOctal) return false;
+    pos_ += literal.length;
+    if (pos_ < text_.size() && isIdentifierChar(text_[pos_])) return false;
+    const uint64_t v = literal.value;
+    value.bits = v;
+    value.isLong = v > (literal.hexOrOctal ? 0xFFFFFFFFu : 0x7FFFFFFFu);
+    value.isUnsigned = literal.hexOrOctal && (value.isLong ? v > INT64_MAX : v > 0x7FFFFFFFu);
+    // A decimal literal above the largest long has no type.
+    return literal.hexOrOctal || v <= INT64_MAX;
+  }
+
+  bool unary(CValue& value) {
+    skipBlanks();
+    if (take('+')) return unary(value);
+    if (take('-')) {
+      CValue operand;
+      if (!unary(operand)) return false;
+      return apply('-', CValue{0, false, false}, operand, value);
+    }
+    return primary(value);
+  }
+
+  bool multiplicative(CValue& value) {
+    if (!unary(value)) return false;
+    for (;;) {
+      skipBlanks();
+      if (pos_ >= text_.size()) return true;
+      const char op = text_[pos_];
+      if (op != '*' && op != '/' && op != '%') return true;
+      ++pos_;
+      CValue right;
+      if (!unary(right) || !apply(op, value, right, value)) return false;
+    }
+  }
+
+  bool additive(CValue& value) {
+    if (!multiplicative(value)) return false;
+    for (;;) {
+      skipBlanks();
+      if (pos_ >= text_.size()) return true;
+      const char op = text_[pos_];
+      if (op != '+' && op != '-') return true;
+      ++pos_;
+      CValue right;
+      if (!multiplicative(right) || !apply(op, value, right, value)) return false;
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+struct Evaluated {
+  bool ok = false;
+  uint64_t value = 0;     // the value's bits, two's complement when negative
+  bool negative = false;  // of a signed type and below 0
+};
+
+Evaluated evaluateIntegerExpression(std::string_view text) {
+  Evaluated evaluated;
+  CValue value;
+  if (!ExpressionEvaluator(text).evaluate(value)) return evaluated;
+  evaluated.ok = true;
+  evaluated.value = value.bits;
+  evaluated.negative = !value.isUnsigned && static_cast<int64_t>(value.bits) < 0;
+  return evaluated;
+}
+
+// Line splicing, C's second phase of translation: a backslash at the end of a
+// line joins it with the next one, everywhere (in comments, in directives,
+// even inside a number). Blanks between the backslash and the line end are
+// taken as compilers take them, as part of the splice. The positions where
+// line ends were taken out are kept, so that messages give the lines of the
+// file.
+struct Spliced {
+  std::string text;
+  std::vector<size_t> joins;  ///< positions in `text` where a line end was taken out
+};
+
+// The length of a splice starting with the backslash at `at`, or 0.
+size_t spliceLength(std::string_view text, size_t at) {
+  size_t i = at + 1;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && text[i] == '\r') ++i;
+  return i < text.size() && text[i] == '\n' ? i + 1 - at : 0;
+}
+
+bool hasSplice(std::string_view text) {
+  for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+    if (spliceLength(text, at) != 0) return true;
+  }
+  return false;
+}
+
+Spliced splice(std::string_view text) {
+  Spliced out;
+  out.text.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = text[i] == '\\' ? spliceLength(text, i) : 0;
+    if (length != 0) {
+      out.joins.push_back(out.text.size());
+      i += length;
+    } else {
+      out.text += text[i++];
+    }
+  }
+  return out;
+}
+
+// A position in the text that knows its line and whether only white space
+// and comments stand before it on its line (where a '#' opens a directive).
+// Every error is reported at the line where the cursor stands. The reader
+// skips directives itself: #include, #pragma, #define and #undef lines are
+// passed over (macros are not expanded), and #if, #elif, #else and #endif
+// select groups when their conditions are integer expressions; any other
+// directive, or a condition that names a macro, is refused.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, std::span<const size_t> joins) : text_(text), joins_(joins) {}
 
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
   unsigned line() const { return line_; }
   void advance() {
-    if (text_[pos_] == '\n') ++line_;
-    ++pos_;
+    const char c = text_[pos_];
+    step();
+    if (c == '\n') {
+      lineStart_ = true;
+    } else if (!isSpace(c)) {
+      lineStart_ = false;
+    }
   }
   bool fail(const std::string& message) {
     if (error_.empty()) error_ = "line " + std::to_string(line_) + ": " + message;
@@ -40,35 +301,36 @@ class Reader {
   }
   const std::string& error() const { return error_; }
 
-  // Skips white space and comments; fails on a comment that never ends.
+  // Skips white space, comments, directives and the groups that conditions
+  // leave out; fails on a comment that never ends, a directive the reader
+  // does not take, and a '#' that does not start its line.
   bool skipSpace() {
     for (;;) {
-      while (!atEnd() && isSpace(peek())) advance();
-      if (text_.substr(pos_, 2) == "//") {
-        while (!atEnd() && peek() != '\n') advance();
-      } else if (text_.substr(pos_, 2) == "/*") {
-        const unsigned start = line_;
+      if (atEnd()) return true;
+      const char c = peek();
+      if (isSpace(c)) {
         advance();
+      } else if (startsWith("//")) {
+        skipLineComment();
+      } else if (startsWith("/*")) {
+        if (!skipBlockComment()) return false;
+      } else if (c == '#' && lineStart_) {
+        if (!directive()) return false;
+      } else if (!active()) {
         advance();
-        while (!atEnd() && text_.substr(pos_, 2) != "*/") advance();
-        if (atEnd()) {
-          line_ = start;
-          return fail("comment never ends");
-        }
-        advance();
-        advance();
+      } else if (c == '#') {
+        return fail("a '#' in mid-line starts no directive");
       } else {
         return true;
       }
     }
   }
 
-  // Skips a preprocessor line, continuation lines included.
-  void skipDirective() {
-    while (!atEnd() && peek() != '\n') {
-      if (peek() == '\\') advance();
-      if (!atEnd()) advance();
-    }
+  // At the end of the text: every #if must have met its #endif.
+  bool closeGroups() {
+    if (groups_.empty()) return true;
+    line_ = groups_.back().line;
+    return fail("#" + groups_.back().keyword + " never meets its #endif");
   }
 
   std::string_view identifier() {
@@ -126,38 +388,19 @@ class Reader {
     return true;
   }
 
-  // A hexadecimal or decimal item of at most `maxValue`.
+  // A hexadecimal, octal or decimal item of at most `maxValue`.
   bool number(uint64_t maxValue, uint64_t& value) {
-    value = 0;
-    const size_t start = pos_;
-    bool any = false;
-    if (text_.substr(pos_, 2) == "0x" || text_.substr(pos_, 2) == "0X") {
-      advance();
-      advance();
-      while (!atEnd() && hexValue(peek()) >= 0) {
-        value = value * 16 + static_cast<uint64_t>(hexValue(peek()));
-        any = true;
-        if (value > 0xFFFFFFFFu) break;
-        advance();
-      }
-    } else {
-      while (!atEnd() && isDigit(peek())) {
-        value = value * 10 + static_cast<uint64_t>(peek() - '0');
-        any = true;
-        if (value > 0xFFFFFFFFu) break;
-        advance();
-      }
-    }
-    if (!any) {
-      pos_ = start;
-      return fail("expected an item" + found());
-    }
-    if (value <= 0xFFFFFFFFu && !atEnd() && isIdentifierChar(peek())) {
+    const Literal literal = readLiteral(text_, pos_);
+    if (literal.length == 0) return fail("expected an item" + found());
+    const std::string_view digits = text_.substr(pos_, literal.length);
+    for (size_t i = 0; i < literal.length; ++i) advance();
+    if (!atEnd() && isIdentifierChar(peek())) {
       return fail("item ends in '" + std::string(1, peek()) + "'");
     }
-    if (value > maxValue) {
-      while (!atEnd() && isIdentifierChar(peek())) advance();
-      return fail("item " + std::string(text_.substr(start, pos_ - start)) + " does not fit " +
+    if (literal.badOctal) return fail("item " + displayName(digits) + " is no octal number");
+    value = literal.value;
+    if (literal.overflow || value > maxValue) {
+      return fail("item " + displayName(digits) + " does not fit " +
                   (maxValue == 0xFF     ? "u8"
                    : maxValue == 0xFFFF ? "u16"
                                         : "u32"));
@@ -166,9 +409,170 @@ class Reader {
   }
 
  private:
+  // One #if, #ifdef or #ifndef and the groups it selects.
+  struct Group {
+    bool active = false;        // the current group is read
+    bool taken = false;         // a group of this conditional has been read
+    bool parentActive = false;  // the conditional itself stands in a group that is read
+    unsigned line = 0;
+    std::string keyword;
+  };
+
+  bool active() const { return groups_.empty() || groups_.back().active; }
+  bool startsWith(std::string_view prefix) const {
+    return text_.substr(pos_, prefix.size()) == prefix;
+  }
+
+  // Moves one character on, counting lines and the line ends splicing took out.
+  void step() {
+    if (text_[pos_] == '\n') ++line_;
+    ++pos_;
+    while (nextJoin_ < joins_.size() && joins_[nextJoin_] <= pos_) {
+      ++line_;
+      ++nextJoin_;
+    }
+  }
+
+  void skipLineComment() {
+    while (!atEnd() && peek() != '\n') step();
+  }
+
+  // A comment counts as one blank: it keeps a line's start a line's start,
+  // but the line ends inside it do not make one.
+  bool skipBlockComment() {
+    const unsigned start = line_;
+    step();
+    step();
+    while (!atEnd() && !startsWith("*/")) step();
+    if (atEnd()) {
+      line_ = start;
+      return fail("comment never ends");
+    }
+    step();
+    step();
+    return true;
+  }
+
+  // The rest of a directive's line, comments as blanks, quoted text kept whole.
+  bool directiveText(std::string& out) {
+    while (!atEnd() && peek() != '\n') {
+      if (startsWith("//")) {
+        skipLineComment();
+      } else if (startsWith("/*")) {
+        if (!skipBlockComment()) return false;
+        out += ' ';
+      } else if (peek() == '"' || peek() == '\'') {
+        const char quote = peek();
+        out += quote;
+        step();
+        while (!atEnd() && peek() != quote && peek() != '\n') {
+          if (peek() == '\\') {
+            out += peek();
+            step();
+            if (atEnd() || peek() == '\n') break;
+          }
+          out += peek();
+          step();
+        }
+        if (!atEnd() && peek() == quote) {
+          out += quote;
+          step();
+        }
+      } else {
+        out += peek();
+        step();
+      }
+    }
+    return true;
+  }
+
+  // The value of an #if or #elif condition, which must be an integer
+  // expression without macros.
+  bool condition(const std::string& keyword, const std::string& text, bool& value) {
+    const Evaluated evaluated = evaluateIntegerExpression(text);
+    if (!evaluated.ok) {
+      return fail("#" + keyword + " " + displayName(trimBlanks(text)) +
+                  ": the reader evaluates no macros; take the condition out");
+    }
+    value = evaluated.value != 0;
+    return true;
+  }
+
+  static std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+  }
+
+  // A directive, from its '#' to the end of its line.
+  bool directive() {
+    const unsigned line = line_;
+    step();  // '#'
+    std::string text;
+    if (!directiveText(text)) return false;
+    std::string_view rest = trimBlanks(text);
+    size_t nameEnd = 0;
+    while (nameEnd < rest.size() && isIdentifierChar(rest[nameEnd])) ++nameEnd;
+    const std::string keyword(rest.substr(0, nameEnd));
+    const std::string argument(trimBlanks(rest.substr(nameEnd)));
+    const unsigned end = line_;
+    line_ = line;  // messages name the directive's first line
+    const bool ok = applyDirective(keyword, argument, line);
+    if (ok) line_ = end;
+    return ok;
+  }
+
+  bool applyDirective(const std::string& keyword, const std::string& argument, unsigned line) {
+    if (keyword == "if" || keyword == "ifdef" || keyword == "ifndef") {
+      Group group;
+      group.parentActive = active();
+      group.line = line;
+      group.keyword = keyword;
+      if (group.parentActive) {
+        if (keyword != "if") {
+          return fail("#" + keyword + " " + displayName(argument) +
+                      ": the reader knows no macros; take the condition out");
+        }
+        if (!condition(keyword, argument, group.active)) return false;
+        group.taken = group.active;
+      }
+      groups_.push_back(group);
+      return true;
+    }
+    if (keyword == "elif" || keyword == "else" || keyword == "endif") {
+      if (groups_.empty()) return fail("#" + keyword + " without #if");
+      Group& group = groups_.back();
+      if (keyword == "endif") {
+        groups_.pop_back();
+        return true;
+      }
+      group.active = false;
+      if (!group.parentActive || group.taken) return true;
+      if (keyword == "else") {
+        group.active = true;
+      } else if (!condition(keyword, argument, group.active)) {
+        return false;
+      }
+      group.taken = group.active;
+      return true;
+    }
+    // Other directives in a group left out are not read, as in C.
+    if (!active()) return true;
+    static constexpr std::array<std::string_view, 5> kPassedOver = {"", "include", "pragma",
+                                                                    "define", "undef"};
+    for (const std::string_view passed : kPassedOver) {
+      if (keyword == passed) return true;
+    }
+    return fail("directive #" + displayName(keyword) + " is not read");
+  }
+
   std::string_view text_;
+  std::span<const size_t> joins_;
+  size_t nextJoin_ = 0;
   size_t pos_ = 0;
   unsigned line_ = 1;
+  bool lineStart_ = true;
+  std::vector<Group> groups_;
   std::string error_;
 };
 
@@ -245,7 +649,7 @@ bool readDeclaration(Reader& in, CArray& array) {
   if (word.empty()) return in.fail("expected an array declaration" + in.found());
   array.elementBytes = elementBytesOf(word);
   if (array.elementBytes == 0) {
-    return in.fail("expected an array of u8, u16 or u32, but found '" + std::string(word) + "'");
+    return in.fail("expected an array of u8, u16 or u32, but found '" + displayName(word) + "'");
   }
   if (!skipQualifiers(in, word)) return false;
   if (!word.empty()) {
@@ -262,7 +666,7 @@ bool readDeclaration(Reader& in, CArray& array) {
   array.dimension = trim(dimension);
   in.advance();
   if (!skipQualifiers(in, word)) return false;
-  if (!word.empty()) return in.fail("expected '=' but found '" + std::string(word) + "'");
+  if (!word.empty()) return in.fail("expected '=' but found '" + displayName(word) + "'");
   if (!in.expect('=', "'='")) return false;
   if (!in.expect('{', "'{' after '='")) return false;
   return readItems(in, array);
@@ -284,21 +688,14 @@ DimensionTokens tokenize(std::string_view text) {
     if (isSpace(c)) {
       ++i;
     } else if (wantNumber && isDigit(c)) {
-      uint64_t value = 0;
-      if (text.substr(i, 2) == "0x" || text.substr(i, 2) == "0X") {
-        i += 2;
-        const size_t start = i;
-        while (i < text.size() && hexValue(text[i]) >= 0 && value <= 0xFFFFFFFFu) {
-          value = value * 16 + static_cast<uint64_t>(hexValue(text[i++]));
-        }
-        if (i == start) tokens.ok = false;
-      } else {
-        while (i < text.size() && isDigit(text[i]) && value <= 0xFFFFFFFFu) {
-          value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
-        }
+      const Literal literal = readLiteral(text, i);
+      i += literal.length;
+      if (literal.length == 0 || literal.overflow || literal.badOctal ||
+          literal.value > 0xFFFFFFFFu || (i < text.size() && isIdentifierChar(text[i]))) {
+        tokens.ok = false;
+        return tokens;
       }
-      if (value > 0xFFFFFFFFu || (i < text.size() && isIdentifierChar(text[i]))) tokens.ok = false;
-      tokens.numbers.push_back(value);
+      tokens.numbers.push_back(literal.value);
       wantNumber = false;
     } else if (!wantNumber && (c == '*' || c == '/' || c == '+')) {
       tokens.operators += c;
@@ -308,10 +705,37 @@ DimensionTokens tokenize(std::string_view text) {
       tokens.ok = false;
       return tokens;
     }
-    if (!tokens.ok) return tokens;
   }
   if (wantNumber) tokens.ok = false;
   return tokens;
+}
+
+// Which of the tools' forms a dimension has, and its numbers.
+Dimension formOf(std::string_view text) {
+  const DimensionTokens tokens = tokenize(text);
+  if (!tokens.ok) return {};
+  const auto& n = tokens.numbers;
+  const std::string& ops = tokens.operators;
+  Dimension d;
+  if (ops.empty()) {
+    d.form = Dimension::Form::count;
+    d.a = n[0];
+  } else if (ops == "/" && n[1] == 2) {
+    d.form = Dimension::Form::half;
+    d.a = n[0];
+  } else if (ops == "*/*/+" && n[2] == 8 && n[4] == 8) {
+    d.form = Dimension::Form::characters;
+    d.a = n[0];
+    d.b = n[1];
+    d.c = n[3];
+    d.d = n[5];
+  } else if (ops == "*+") {
+    d.form = Dimension::Form::bitmap;
+    d.a = n[0];
+    d.b = n[1];
+    d.d = n[2];
+  }
+  return d;
 }
 
 }  // namespace
@@ -324,19 +748,19 @@ bool looksLikeCSource(std::span<const uint8_t> file) {
 
 CArraysResult parseCArrays(std::string_view text) {
   CArraysResult result;
-  Reader in(text);
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    for (int i = 0; i < 3; ++i) in.advance();
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Most files hold no splice: they are read in place, without a copy.
+  Spliced spliced;
+  if (hasSplice(text)) {
+    spliced = splice(text);
+    text = spliced.text;
   }
+  Reader in(text, spliced.joins);
   for (;;) {
     if (!in.skipSpace()) break;
     if (in.atEnd()) {
-      result.ok = true;
+      result.ok = in.closeGroups();
       break;
-    }
-    if (in.peek() == '#') {
-      in.skipDirective();
-      continue;
     }
     CArray array;
     if (!readDeclaration(in, array)) break;
@@ -349,23 +773,31 @@ CArraysResult parseCArrays(std::string_view text) {
   return result;
 }
 
-Dimension readDimension(std::string_view text) {
-  const DimensionTokens tokens = tokenize(text);
-  if (!tokens.ok) return {};
-  const auto& n = tokens.numbers;
-  const std::string& ops = tokens.operators;
-  // The values as C computes them: left to right, integer division.
-  if (ops.empty()) return {Dimension::Form::kCount, n[0], 0, 0, 0, n[0]};
-  if (ops == "/" && n[1] == 2) return {Dimension::Form::kHalf, n[0], 0, 0, 0, n[0] / 2};
-  // Numbers are below 2^32, so no product of two of them overflows.
-  if (ops == "*/*/+" && n[2] == 8 && n[4] == 8) {
-    uint64_t value = n[0] * n[1] / 8;
-    if (value > 0xFFFFFFFFu) return {};
-    value = value * n[3] / 8 + n[5];
-    return {Dimension::Form::kCharacters, n[0], n[1], n[3], n[5], value};
+std::string displayName(std::string_view name) {
+  static constexpr size_t kShown = 64;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : name.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '\\') {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    } else {
+      shown += c;
+    }
   }
-  if (ops == "*+") return {Dimension::Form::kBitmap, n[0], n[1], 0, n[2], n[0] * n[1] + n[2]};
-  return {};
+  if (name.size() > kShown) shown += "...";
+  return shown;
+}
+
+Dimension readDimension(std::string_view text) {
+  Dimension dimension = formOf(text);
+  const Evaluated evaluated = evaluateIntegerExpression(text);
+  // C takes no array of a negative size, nor one larger than memory can address.
+  dimension.evaluated = evaluated.ok && !evaluated.negative && evaluated.value <= INT64_MAX / 4;
+  dimension.value = dimension.evaluated ? evaluated.value : 0;
+  return dimension;
 }
 
 }  // namespace tarn

@@ -2,13 +2,20 @@
 // Reading back the C source that the tools write: constant arrays of u8, u16
 // or u32 items, turned into the bytes they stand for.
 //
-// The reader takes what the tools write and the usual hand edits of it: any
-// white space and line ends (CR LF included), // and /* */ comments,
-// preprocessor lines (#include, #pragma), the qualifiers const, static and
-// volatile and __attribute__((...)) around a declaration, items in hexadecimal
-// (0x...) or decimal with or without a last comma. The array name is taken
-// as written up to '[' even when it is no C identifier (without -s the tools
-// keep the directories of a path in it, as in data/map_RL).
+// The reader takes what the tools write and the usual hand edits of it, and
+// reads them as a C compiler does: any white space and line ends (CR LF
+// included), // and /* */ comments, lines joined by a backslash at their end
+// (also inside a // comment, which then goes on), a byte order mark, the
+// qualifiers const, static and volatile and __attribute__((...)) around a
+// declaration, items in hexadecimal (0x...), octal (a leading 0) or decimal
+// with or without a last comma. Preprocessor directives are taken only at
+// the start of a line: #include, #pragma, #define and #undef are passed over
+// (macros are not expanded), #if, #elif, #else and #endif choose the groups
+// that are read when their conditions are integer expressions; every other
+// directive, a condition that needs a macro and a '#' in mid-line are
+// refused with their line. The array name is taken as written up to '['
+// even when it is no C identifier (without -s the tools keep the
+// directories of a path in it, as in data/map_RL).
 
 #include <cstdint>
 #include <span>
@@ -43,23 +50,31 @@ bool looksLikeCSource(std::span<const uint8_t> file);
 /// are errors.
 CArraysResult parseCArrays(std::string_view text);
 
-/// The numbers and operators of a dimension: what the tools' declarations
-/// say about the data.
+/// What a dimension says: its value as C computes it and, when it has one
+/// of the forms the tools write, the numbers of that form.
 struct Dimension {
   enum class Form : uint8_t {
-    kUnknown,     ///< none of the forms below
-    kCount,       ///< "N": an item count (TarnComp, stage layouts, u16 palettes)
-    kHalf,        ///< "N/2": u32 palettes of N entries
-    kCharacters,  ///< "A*B/8*C/8 + D": units per character, width, height, header units
-    kBitmap,      ///< "A*B + D": row size, height, header units (u8); width, height (u16)
+    unknown,     ///< none of the forms below
+    count,       ///< "N": an item count (TarnComp, stage layouts, u16 palettes)
+    half,        ///< "N/2": u32 palettes of N entries
+    characters,  ///< "A*B/8*C/8 + D": units per character, width, height, header units
+    bitmap,      ///< "A*B + D": row size, height, header units (u8); width, height (u16)
   };
-  Form form = Form::kUnknown;
+  Form form = Form::unknown;
   uint64_t a = 0, b = 0, c = 0, d = 0;
-  /// The value of the expression as C computes it (left to right, integer
-  /// division); 0 for kUnknown.
+  /// True when the text is an integer constant expression that C evaluates
+  /// to a size (see evaluation in c_arrays.cpp); false for "", sizeof, names,
+  /// signed overflow, a division by zero or a negative or impossible size.
+  bool evaluated = false;
+  /// The value as C computes it (int and long arithmetic, integer division);
+  /// 0 when not evaluated.
   uint64_t value = 0;
 };
 
 Dimension readDimension(std::string_view text);
+
+/// A name or word from the input as messages show it: bytes outside printable
+/// ASCII and the backslash as \xNN, cut after 64 bytes with "...".
+std::string displayName(std::string_view name);
 
 }  // namespace tarn

@@ -7,9 +7,12 @@ namespace {
 
 constexpr std::string_view kPaletteSuffix = "_Palette";
 
-// The largest preview: 8192 x 8192 pixels, far beyond any screen or tile set
-// of the handheld, and still a few hundred megabytes to render.
-constexpr uint64_t kMaxPreviewPixels = uint64_t{1} << 26;
+// The largest palette the target holds: 256 colours of 2 bytes.
+constexpr size_t kMaxPaletteBytes = 512;
+
+// The largest preview: 2^24 pixels (4096 x 4096), far beyond any screen or
+// tile set of the handheld, and 48 MiB of BMP to render.
+constexpr uint64_t kMaxPreviewPixels = uint64_t{1} << 24;
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -47,8 +50,8 @@ ShapeHints shapeHints(const UnpackInput& input, const UnpackSettings& settings) 
   ShapeHints hints;
   ImageShape& shape = hints.shape;
   const std::optional<Dimension>& declared = input.declared;
-  const bool declaresCharacters = declared && declared->form == Dimension::Form::kCharacters;
-  const bool declaresBitmap = declared && declared->form == Dimension::Form::kBitmap;
+  const bool declaresCharacters = declared && declared->form == Dimension::Form::characters;
+  const bool declaresBitmap = declared && declared->form == Dimension::Form::bitmap;
 
   if (settings.depth == 16) {
     shape.layout = ImageLayout::rawBitmap;
@@ -168,26 +171,34 @@ bool ungroupWords(UnpackInput& input, size_t headerBytes, std::string& error) {
   return true;
 }
 
-// The items listed must be what the declaration counts: exactly, for the
-// counts of the data arrays, which the tools write exact; at most, for
-// palettes (the 1 bpp palette lists none of its 2 entries: C fills them with
-// 0). The image forms are not checked here: their count may include pixels
-// the conversion leaves out, and for some sizes of 8 bpp characters with the
-// 2-bit divisor it is smaller than the data. The preview checks the data
-// against the geometry instead.
-bool checkCount(const CArray& array, const Dimension& dimension, std::string& error) {
+// Whether the items listed agree with the declaration. Always: the counts
+// the tools write (N, N/2) must match the items exactly, a palette's at most
+// (the 1 bpp palette lists none of its 2 entries: C fills them with 0).
+// Strictly (-v) also: the dimension must evaluate as C evaluates it, and no
+// array may list more items than it declares (C refuses or drops them); the
+// other dimensions must match exactly, except the image forms, which count
+// the whole image while Bmp2Tarn lists only the pixels its layout stores.
+bool checkCount(const CArray& array, const Dimension& dimension, bool strict, std::string& error) {
   const uint64_t items = array.bytes.size() / array.elementBytes;
-  const std::string where = array.name + " (line " + number(array.line) + ")";
+  const std::string where = displayName(array.name) + " (line " + number(array.line) + ")";
   const bool palette = endsWith(array.name, kPaletteSuffix);
-  if (dimension.form != Dimension::Form::kCount && dimension.form != Dimension::Form::kHalf) {
-    return true;
+  const bool countForm =
+      dimension.form == Dimension::Form::count || dimension.form == Dimension::Form::half;
+  const bool imageForm =
+      dimension.form == Dimension::Form::characters || dimension.form == Dimension::Form::bitmap;
+  if (!countForm && !strict) return true;
+  if (!dimension.evaluated) {
+    error =
+        where + " declares a size that cannot be evaluated: [" + displayName(array.dimension) + "]";
+    return false;
   }
-  if (palette ? items <= dimension.value : items == dimension.value) return true;
+  const bool atMost = palette || imageForm;
+  if (atMost ? items <= dimension.value : items == dimension.value) return true;
   error = where + " declares " + number(dimension.value) + " items but lists " + number(items);
   return false;
 }
 
-bool readText(std::span<const uint8_t> file, UnpackInput& input, std::string& error) {
+bool readText(std::span<const uint8_t> file, bool strict, UnpackInput& input, std::string& error) {
   const CArraysResult parsed =
       parseCArrays(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (!parsed.ok) {
@@ -199,7 +210,8 @@ bool readText(std::span<const uint8_t> file, UnpackInput& input, std::string& er
   for (const CArray& array : parsed.arrays) {
     if (endsWith(array.name, kPaletteSuffix)) {
       if (palette != nullptr) {
-        error = "holds two palettes, " + palette->name + " and " + array.name;
+        error =
+            "holds two palettes, " + displayName(palette->name) + " and " + displayName(array.name);
         return false;
       }
       palette = &array;
@@ -212,41 +224,45 @@ bool readText(std::span<const uint8_t> file, UnpackInput& input, std::string& er
     return false;
   }
   if (data.size() > 1) {
-    error = "holds " + number(data.size()) + " data arrays (" + data[0]->name + ", " +
-            data[1]->name + "); give each its own file";
+    error = "holds " + number(data.size()) + " data arrays (" + displayName(data[0]->name) + ", " +
+            displayName(data[1]->name) + "); give each its own file";
     return false;
   }
   if (palette != nullptr) {
     if (palette->elementBytes == 1) {
-      error = "palette " + palette->name + " is no array of u16 or u32";
+      error = "palette " + displayName(palette->name) + " is no array of u16 or u32";
       return false;
     }
     const Dimension declared = readDimension(palette->dimension);
-    if (!checkCount(*palette, declared, error)) return false;
-    if (declared.value * palette->elementBytes > 512) {
-      error = "palette " + palette->name + " declares more than 256 colours";
+    if (!checkCount(*palette, declared, strict, error)) return false;
+    if (declared.value * palette->elementBytes > kMaxPaletteBytes) {
+      error = "palette " + displayName(palette->name) + " declares more than 256 colours";
+      return false;
+    }
+    if (palette->bytes.size() > kMaxPaletteBytes) {
+      error = "palette " + displayName(palette->name) + " lists more than 256 colours";
       return false;
     }
     input.paletteBytes = palette->bytes;
     // The entries the array does not list are 0, as in memory.
-    if (declared.form == Dimension::Form::kCount || declared.form == Dimension::Form::kHalf) {
+    if (declared.form == Dimension::Form::count || declared.form == Dimension::Form::half) {
       input.paletteBytes.resize(declared.value * palette->elementBytes, 0);
     }
     input.palette = colorsOf(input.paletteBytes);
   }
   const CArray& array = *data[0];
   const Dimension dimension = readDimension(array.dimension);
-  if (!checkCount(array, dimension, error)) return false;
+  if (!checkCount(array, dimension, strict, error)) return false;
   input.data = array.bytes;
   input.dataName = array.name;
   input.elementBytes = array.elementBytes;
   input.record = readNameRecord(array.name);
   input.exactChain = true;
   // After a stage the array is the stage's block, declared by its length only.
-  if (input.record.stages.empty() && (dimension.form == Dimension::Form::kCharacters ||
-                                      dimension.form == Dimension::Form::kBitmap)) {
+  if (input.record.stages.empty() && (dimension.form == Dimension::Form::characters ||
+                                      dimension.form == Dimension::Form::bitmap)) {
     input.declared = dimension;
-    if (dimension.form == Dimension::Form::kCharacters && array.elementBytes == 4) {
+    if (dimension.form == Dimension::Form::characters && array.elementBytes == 4) {
       const size_t headerBytes = dimension.d * 4;
       if (headerBytes > input.data.size()) {
         error = "lists fewer words than its header";
@@ -287,7 +303,7 @@ UnpackInputResult readUnpackInput(std::span<const uint8_t> file, std::string_vie
   UnpackInputResult result;
   UnpackInput& input = result.input;
   input.text = looksLikeCSource(file) || endsWith(path, ".c") || endsWith(path, ".h");
-  result.ok = input.text ? readText(file, input, result.error)
+  result.ok = input.text ? readText(file, settings.mode == UnpackMode::kVerify, input, result.error)
                          : readBinary(file, path, settings, input, result.error);
   return result;
 }
