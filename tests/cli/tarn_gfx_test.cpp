@@ -363,6 +363,8 @@ TEST_P(TarnGfxRefusalTest, RefusesWithOneMessageAndWritesNothing) {
   test::writeFile(dir / "cut.png", cut);
   test::writeFile(dir / "text.png", test::bytesOf("not an image at all"));
   test::writeText(dir / "bad.tarn", "bpp = 4\n\nmetatile = 3\n");
+  test::writeFile(dir / "odd.png",
+                  test::makePalettePng(3, 3, 8, kColors, std::vector<uint8_t>(9, 1)));
   const std::vector<std::string> before = dir.entries();
   const test::RunResult run = runTarn(c.args, dir.path());
   EXPECT_EQ(run.status, 1);
@@ -403,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SeveralImagesWithoutShared",
                     {"gfx", "a.png", "a.png"},
                     "tarn gfx: the images: several"},
+        RefusalCase{"Diff16OnAnOddSection",
+                    {"gfx", "-m", "bitmap", "-b", "8", "-z", "diff16", "odd.png"},
+                    "tarn gfx: odd.png: bitmap: "},
         RefusalCase{"ScreenblockOnASmallMap", {"gfx", "-m", "map", "a.png"}, "tarn gfx: a.png: "},
         RefusalCase{
             "MapOptionOutsideMapMode", {"gfx", "--blank-tile", "a.png"}, "tarn gfx: a.png: "}),

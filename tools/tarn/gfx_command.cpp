@@ -238,7 +238,9 @@ struct GfxCommand {
     const std::string symbol =
         stem.empty() ? std::string(names.symbol) : stem + "_" + std::string(names.symbol);
     Compressed compressed = compress(bytes, compression, settings.out.parse, false);
-    if (!compressed.ok) commandFailed(kCommand, symbol + ": " + compressed.error);
+    if (!compressed.ok) {
+      commandFailed(kCommand, images.front() + ": " + symbol + ": " + compressed.error);
+    }
     if (!compressed.autoReport.empty()) {
       std::cerr << "tarn gfx: " << images.front() << ": " << symbol << ": auto "
                 << compressed.autoReport << '\n';
