@@ -224,6 +224,27 @@ TEST_P(unpackFaults, OneMessageAndNoFile) {
 INSTANTIATE_TEST_SUITE_P(Broken, unpackFaults, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// -o never names a file the unpacker reads.
+TEST(unpackOutput, RefusesToOverwriteItsInputs) {
+  TempDir dir;
+  test::writeFile(dir / "art.png", mapPicture());
+  test::writeFile(dir / "runs.dat", Bytes(300, 'a'));
+  ASSERT_EQ(test::runTarn(dir, kMapBin).status, 0);
+  ASSERT_EQ(test::runTarn(dir, {"pack", "-o", "data", "runs.dat"}).status, 0);
+  for (const auto& [output, header] : {std::pair<const char*, const char*>{"out.h", "out.h"},
+                                       {"out.map.bin", "out.h"},
+                                       {"out.tiles.bin", "out.h"},
+                                       {"data.c", "data.h"}}) {
+    SCOPED_TRACE(output);
+    const Bytes before = test::readFile(dir / output);
+    const RunResult run = test::runTarn(dir, {"unpack", "-o", output, header});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              std::string("tarn unpack: cannot write ") + output + ": it is an input file\n");
+    EXPECT_TRUE(test::readFile(dir / output) == before);
+  }
+}
+
 // Hand-written sources in the forms the readers accept beyond what tarn
 // writes: wider items stored little-endian, comments, qualifiers.
 struct HandCase {

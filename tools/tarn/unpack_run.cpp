@@ -59,6 +59,46 @@ fs::path previewPath(const UnpackRequest& request, const fs::path& base, const s
   return fs::path(path.string() + "." + stem + extension.string());
 }
 
+// The PNG files of the previews and their report lines; "" or the failure.
+std::string addPreviews(const UnpackRequest& request, const SectionBytesResult& stored,
+                        const PreviewResult& previews, UnpackResult& result) {
+  fs::path base = request.header;
+  base.replace_extension();
+  for (const PreviewImage& image : previews.images) {
+    PngResult png = encodePng(image.width, image.height, image.rgba);
+    if (!png.ok) return "cannot make the preview: " + png.error;
+    // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
+    std::string stem = image.name;
+    if (const auto spelled = stored.spelling.find(stem + "_MAP");
+        spelled != stored.spelling.end()) {
+      stem = spelled->second.substr(0, stem.size());
+    }
+    const fs::path path = previewPath(request, base, stem);
+    result.report += path.string() + ": " + std::to_string(image.width) + "x" +
+                     std::to_string(image.height) + " pixels\n";
+    result.files.push_back({path, std::move(png.file)});
+  }
+  return {};
+}
+
+// True when `path` names the header or a file the sections came from.
+bool isInput(const fs::path& path, const fs::path& header, const SectionBytesResult& stored) {
+  std::error_code ignored;
+  if (!fs::exists(path, ignored)) return false;
+  std::vector<fs::path> inputs = {header, stored.source};
+  fs::path base = header;
+  base.replace_extension();
+  for (const auto& [key, spelled] : stored.spelling) {
+    std::string part = spelled;
+    for (char& c : part) c = c == '_' ? '.' : c;
+    inputs.push_back(fs::path(base.string() + "." + part + ".bin"));
+  }
+  for (const fs::path& input : inputs) {
+    if (!input.empty() && fs::equivalent(path, input, ignored)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UnpackResult runUnpack(const UnpackRequest& request) {
@@ -69,7 +109,6 @@ UnpackResult runUnpack(const UnpackRequest& request) {
       parseAssetHeader(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!parsed.ok) return failure(request.header.string() + ": " + parsed.error);
   const AssetHeader& header = parsed.header;
-
   const SectionBytesResult stored = readSectionBytes(header, request.header);
   if (!stored.ok) return failure(stored.error);
 
@@ -87,33 +126,20 @@ UnpackResult runUnpack(const UnpackRequest& request) {
     if (request.action == UnpackAction::write && !request.output.empty()) {
       result.files.push_back({request.output, decoded.at("DATA")});
     }
-    result.ok = true;
-    return result;
-  }
-
-  // A picture is rendered under -v too: a tile or colour number out of range
-  // is a fault of the output as much as a broken block.
-  PreviewResult previews = renderPreviews(header, decoded, request.render);
-  if (!previews.ok) return failure(request.header.string() + ": " + previews.error);
-  if (request.action != UnpackAction::write) {
-    result.ok = true;
-    return result;
-  }
-  fs::path base = request.header;
-  base.replace_extension();
-  for (const PreviewImage& image : previews.images) {
-    PngResult png = encodePng(image.width, image.height, image.rgba);
-    if (!png.ok) return failure("cannot make the preview: " + png.error);
-    // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
-    std::string stem = image.name;
-    if (const auto spelled = stored.spelling.find(stem + "_MAP");
-        spelled != stored.spelling.end()) {
-      stem = spelled->second.substr(0, stem.size());
+  } else {
+    // A picture is rendered under -v and -t too: a tile or colour number out
+    // of range is a fault of the output as much as a broken block.
+    const PreviewResult previews = renderPreviews(header, decoded, request.render);
+    if (!previews.ok) return failure(request.header.string() + ": " + previews.error);
+    if (request.action == UnpackAction::write) {
+      error = addPreviews(request, stored, previews, result);
+      if (!error.empty()) return failure(error);
     }
-    const fs::path path = previewPath(request, base, stem);
-    result.report += path.string() + ": " + std::to_string(image.width) + "x" +
-                     std::to_string(image.height) + " pixels\n";
-    result.files.push_back({path, std::move(png.file)});
+  }
+  for (const UnpackFile& out : result.files) {
+    if (isInput(out.path, request.header, stored)) {
+      return failure("cannot write " + out.path.string() + ": it is an input file");
+    }
   }
   result.ok = true;
   return result;
