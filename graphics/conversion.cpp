@@ -67,11 +67,20 @@ void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
                          " entries while pixels use indices up to " + std::to_string(maxIndex));
 }
 
+// An indexed picture without a transparent option keeps its indices as
+// they stand, so its tiles are cut from the picture itself, not a copy.
 GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& options) {
-  IndexedResult indexed = indexPicture(picture, indexOptions(options));
-  if (!indexed.ok) return refuse(indexed.reason);
-  IndexedImage& image = indexed.images.front();
-  const uint8_t maxIndex = image.maxIndex();
+  const bool keep = picture.kind == PictureKind::indexed && !options.transparentColor &&
+                    !options.transparentIndex;
+  IndexedResult indexed;
+  if (!keep) {
+    indexed = indexPicture(picture, indexOptions(options));
+    if (!indexed.ok) return refuse(indexed.reason);
+  }
+  const std::span<const uint8_t> indices =
+      keep ? std::span<const uint8_t>(picture.indices) : indexed.images.front().indices;
+  const std::vector<uint16_t> palette = keep ? palette15(picture) : indexed.images.front().palette;
+  const uint8_t maxIndex = maxIndexOf(indices);
   const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
   if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty()) return refuse(reason);
   GraphicsResult result;
@@ -81,8 +90,9 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
     return refuse(reason);
   }
   warnCutPalette(maxIndex, out.paletteCount, out);
-  out.palette = paletteBytes(image.palette, out.paletteCount);
-  TileSet set = cutSprites(std::move(image), bpp, options.metatileWidth, options.metatileHeight);
+  out.palette = paletteBytes(palette, out.paletteCount);
+  TileSet set = cutSprites(indices, picture.width, picture.height, bpp, options.metatileWidth,
+                           options.metatileHeight);
   if (!set.warning.empty()) out.warnings.push_back(set.warning);
   out.bpp = bpp;
   out.width = set.width;

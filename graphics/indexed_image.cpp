@@ -33,13 +33,6 @@ std::string hexColor(uint32_t rrggbb) {
   return text;
 }
 
-std::vector<uint16_t> palette15(const Picture& picture) {
-  std::vector<uint16_t> palette;
-  palette.reserve(picture.palette.size());
-  for (const Rgba& entry : picture.palette) palette.push_back(color15(entry));
-  return palette;
-}
-
 // Swaps index `n` with 0 in every image and in the palette.
 void swapWithZero(std::vector<IndexedImage>& images, std::vector<uint16_t>& palette, uint8_t n) {
   if (n == 0) return;
@@ -135,10 +128,21 @@ IndexedResult indexColors(std::span<const Picture> pictures, const IndexOptions&
 
 }  // namespace
 
-uint8_t IndexedImage::maxIndex() const {
+uint8_t maxIndexOf(std::span<const uint8_t> indices) {
   uint8_t highest = 0;
   for (const uint8_t index : indices) highest = index > highest ? index : highest;
   return highest;
+}
+
+uint8_t IndexedImage::maxIndex() const {
+  return maxIndexOf(indices);
+}
+
+std::vector<uint16_t> palette15(const Picture& picture) {
+  std::vector<uint16_t> palette;
+  palette.reserve(picture.palette.size());
+  for (const Rgba& entry : picture.palette) palette.push_back(color15(entry));
+  return palette;
 }
 
 IndexedResult indexPicture(const Picture& picture, const IndexOptions& options) {

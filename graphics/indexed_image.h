@@ -45,6 +45,14 @@ struct IndexedImage {
   uint8_t maxIndex() const;
 };
 
+/// Highest of `indices` (0 for none).
+uint8_t maxIndexOf(std::span<const uint8_t> indices);
+
+/// The palette of an indexed picture as 15-bit colours: what indexPicture
+/// gives an indexed picture when no transparent option is set, for callers
+/// that then read the picture's own indices instead of a copy.
+std::vector<uint16_t> palette15(const Picture& picture);
+
 struct IndexOptions {
   /// 0xRRGGBB: the colour that becomes index 0 (compared in 15 bits). For an
   /// indexed picture, the first palette entry of that 15-bit colour is the

@@ -11,9 +11,34 @@ uint32_t roundUp(uint32_t value, uint32_t unit) {
   return (value + unit - 1) / unit * unit;
 }
 
+// Tile (column, row) of an image of width x height indices, with index 0
+// past the right and bottom edges.
+void readPaddedTile(std::span<const uint8_t> indices, uint32_t width, uint32_t height,
+                    uint32_t column, uint32_t row, uint8_t* out64) {
+  const uint32_t left = column * 8;
+  const uint32_t top = row * 8;
+  const uint32_t inside = left >= width ? 0 : std::min<uint32_t>(8, width - left);
+  for (uint32_t y = 0; y < 8; ++y) {
+    uint8_t* out = out64 + y * 8;
+    if (top + y >= height) {
+      std::memset(out, 0, 8);
+      continue;
+    }
+    const uint8_t* in = indices.data() + size_t{top + y} * width + left;
+    if (inside == 8) {
+      std::memcpy(out, in, 8);
+      continue;
+    }
+    std::memset(out, 0, 8);
+    if (inside > 0) std::memcpy(out, in, inside);
+  }
+}
+
 }  // namespace
 
-uint32_t defaultTileDepth(uint8_t maxIndex) { return maxIndex < 16 ? 4 : 8; }
+uint32_t defaultTileDepth(uint8_t maxIndex) {
+  return maxIndex < 16 ? 4 : 8;
+}
 
 std::string checkTileDepth(uint8_t maxIndex, uint32_t bpp) {
   const uint32_t fit = bpp == 4 ? 16 : 256;
@@ -40,10 +65,16 @@ PaddedImage padImage(IndexedImage image, uint32_t unitWidth, uint32_t unitHeight
     std::memcpy(padded.image.indices.data() + size_t{y} * width,
                 image.indices.data() + size_t{y} * image.width, image.width);
   }
-  padded.warning = "the image is " + std::to_string(image.width) + "x" +
-                   std::to_string(image.height) + " pixels; padded with index 0 to " +
-                   std::to_string(width) + "x" + std::to_string(height);
+  padded.warning = paddingWarning(image.width, image.height, width, height);
   return padded;
+}
+
+std::string paddingWarning(uint32_t width, uint32_t height, uint32_t paddedWidth,
+                           uint32_t paddedHeight) {
+  if (width == paddedWidth && height == paddedHeight) return {};
+  return "the image is " + std::to_string(width) + "x" + std::to_string(height) +
+         " pixels; padded with index 0 to " + std::to_string(paddedWidth) + "x" +
+         std::to_string(paddedHeight);
 }
 
 void readTile(const IndexedImage& image, uint32_t column, uint32_t row, uint8_t* out64) {
@@ -63,16 +94,14 @@ void packTile(const uint8_t* indices64, uint32_t bpp, std::vector<uint8_t>& out)
   }
 }
 
-TileSet cutSprites(IndexedImage image, uint32_t bpp, uint32_t metatileWidth,
-                   uint32_t metatileHeight) {
-  PaddedImage padded = padImage(std::move(image), 8 * metatileWidth, 8 * metatileHeight);
-  const IndexedImage& source = padded.image;
+TileSet cutSprites(std::span<const uint8_t> indices, uint32_t width, uint32_t height, uint32_t bpp,
+                   uint32_t metatileWidth, uint32_t metatileHeight) {
   TileSet set;
-  set.width = source.width;
-  set.height = source.height;
-  set.warning = std::move(padded.warning);
-  const uint32_t columns = source.width / 8;
-  const uint32_t rows = source.height / 8;
+  set.width = roundUp(width, 8 * metatileWidth);
+  set.height = roundUp(height, 8 * metatileHeight);
+  set.warning = paddingWarning(width, height, set.width, set.height);
+  const uint32_t columns = set.width / 8;
+  const uint32_t rows = set.height / 8;
   set.tileCount = columns * rows;
   set.bytes.reserve(size_t{set.tileCount} * 8 * bpp);
   uint8_t tile[64];
@@ -80,7 +109,7 @@ TileSet cutSprites(IndexedImage image, uint32_t bpp, uint32_t metatileWidth,
     for (uint32_t spriteColumn = 0; spriteColumn < columns; spriteColumn += metatileWidth) {
       for (uint32_t y = 0; y < metatileHeight; ++y) {
         for (uint32_t x = 0; x < metatileWidth; ++x) {
-          readTile(source, spriteColumn + x, spriteRow + y, tile);
+          readPaddedTile(indices, width, height, spriteColumn + x, spriteRow + y, tile);
           packTile(tile, bpp, set.bytes);
         }
       }

@@ -42,6 +42,11 @@ struct PaddedImage {
   /// "the image is 250x100 pixels; padded with index 0 to 256x104".
   std::string warning;
 };
+/// The padding warning for an image of width x height padded to
+/// paddedWidth x paddedHeight; empty when the sizes agree.
+std::string paddingWarning(uint32_t width, uint32_t height, uint32_t paddedWidth,
+                           uint32_t paddedHeight);
+
 /// Takes the image by value: an image that needs no padding is moved, not copied.
 PaddedImage padImage(IndexedImage image, uint32_t unitWidth, uint32_t unitHeight);
 
@@ -60,12 +65,14 @@ struct TileSet {
   std::string warning;  ///< the padding warning, or empty
 };
 
-/// Cuts `image` into sprites of metatileWidth x metatileHeight tiles (1 x 1
-/// for plain tiles) at `bpp`, padding the image to whole sprites first.
-/// The caller has checked the depth (checkTileDepth) and that the metatile
-/// sides are at least 1.
-TileSet cutSprites(IndexedImage image, uint32_t bpp, uint32_t metatileWidth,
-                   uint32_t metatileHeight);
+/// Cuts an image of width x height `indices` (rows from the top) into
+/// sprites of metatileWidth x metatileHeight tiles (1 x 1 for plain tiles)
+/// at `bpp`. Sides that are not whole sprites are padded on the right and
+/// bottom with index 0 as the tiles are read (no padded copy is made), with
+/// the padding warning. The caller has checked the depth (checkTileDepth)
+/// and that the metatile sides are at least 1.
+TileSet cutSprites(std::span<const uint8_t> indices, uint32_t width, uint32_t height, uint32_t bpp,
+                   uint32_t metatileWidth, uint32_t metatileHeight);
 
 /// Bitmap of indices (8 bpp).
 std::vector<uint8_t> indexBitmap(const IndexedImage& image);

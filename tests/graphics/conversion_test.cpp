@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "graphics/indexed_image.h"
@@ -329,6 +330,39 @@ TEST(ConvertMap, EqualStoredIndicesInDifferentBanksShareOneTile) {
   EXPECT_EQ(result.output.tileCount, 1u);
   EXPECT_EQ(result.output.maps[0].bytes, (std::vector<uint8_t>{0x00, 0x30, 0x00, 0x40}));
   expectRendersBack(picture, result.output, 0, options, "two banks");
+}
+
+TEST(ConvertGraphics, IndexedPicturesKeepTheirIndicesUnlessOneIsSwapped) {
+  // 9 x 8 pixels: index x % 4 in column x; the ninth column is padded.
+  Picture picture;
+  picture.width = 9;
+  picture.height = 8;
+  picture.kind = PictureKind::indexed;
+  for (uint32_t i = 0; i < 72; ++i) picture.indices.push_back(static_cast<uint8_t>(i % 9 % 4));
+  picture.palette = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), GraphicsOptions{});
+  ASSERT_TRUE(result.ok) << result.reason;
+  const GraphicsOutput& kept = result.output;
+  EXPECT_EQ(kept.bpp, 4u);
+  EXPECT_EQ(kept.tileCount, 2u);
+  EXPECT_EQ(kept.width, 16u);
+  ASSERT_EQ(kept.warnings.size(), 1u);
+  // Row 0 of tile 0: indices 0 1 2 3 0 1 2 3, left pixel in the low nibble.
+  EXPECT_EQ(std::vector<uint8_t>(kept.tiles.begin(), kept.tiles.begin() + 4),
+            (std::vector<uint8_t>{0x10, 0x32, 0x10, 0x32}));
+  // Tile 1 holds column 8 (index 0) and padding: all zero.
+  EXPECT_EQ(std::count(kept.tiles.begin() + 32, kept.tiles.end(), 0), 32);
+  EXPECT_EQ(std::vector<uint8_t>(kept.palette.begin(), kept.palette.begin() + 8),
+            (std::vector<uint8_t>{0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xFF, 0x7F}));
+
+  GraphicsOptions swap;
+  swap.transparentIndex = 3;
+  result = convertGraphics(std::span<const Picture>(&picture, 1), swap);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(std::vector<uint8_t>(result.output.tiles.begin(), result.output.tiles.begin() + 4),
+            (std::vector<uint8_t>{0x13, 0x02, 0x13, 0x02}));
+  EXPECT_EQ(std::vector<uint8_t>(result.output.palette.begin(), result.output.palette.begin() + 2),
+            (std::vector<uint8_t>{0xFF, 0x7F}));
 }
 
 TEST(ConvertGraphics, TilesSpritesAndBitmapsReportTheirCounts) {

@@ -48,19 +48,20 @@ TEST(CutSprites, TilesRowByRowAndSpritesInObjectOrder) {
     for (size_t t = 0; t < set.tileCount; ++t) firsts.push_back(set.bytes[t * 64]);
     return firsts;
   };
-  const TileSet plain = cutSprites(image, 8, 1, 1);
+  const TileSet plain = cutSprites(image.indices, image.width, image.height, 8, 1, 1);
   EXPECT_EQ(order(plain), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_TRUE(plain.warning.empty());
   // 2x2-tile sprites: sprite 0 holds tiles 0 1 4 5, sprite 1 holds 2 3 6 7.
-  const TileSet sprites = cutSprites(image, 8, 2, 2);
+  const TileSet sprites = cutSprites(image.indices, image.width, image.height, 8, 2, 2);
   EXPECT_EQ(order(sprites), (std::vector<uint8_t>{0, 1, 4, 5, 2, 3, 6, 7}));
   // 1x2: columns of two tiles.
-  EXPECT_EQ(order(cutSprites(image, 8, 1, 2)), (std::vector<uint8_t>{0, 4, 1, 5, 2, 6, 3, 7}));
+  EXPECT_EQ(order(cutSprites(image.indices, image.width, image.height, 8, 1, 2)),
+            (std::vector<uint8_t>{0, 4, 1, 5, 2, 6, 3, 7}));
 }
 
 TEST(CutSprites, SidesArePaddedWithIndexZeroAndAWarning) {
   const IndexedImage image = makeImage(10, 3, [](uint32_t, uint32_t) { return 5; });
-  const TileSet set = cutSprites(image, 4, 1, 1);
+  const TileSet set = cutSprites(image.indices, image.width, image.height, 4, 1, 1);
   EXPECT_EQ(set.width, 16u);
   EXPECT_EQ(set.height, 8u);
   EXPECT_EQ(set.tileCount, 2u);
@@ -72,7 +73,7 @@ TEST(CutSprites, SidesArePaddedWithIndexZeroAndAWarning) {
   EXPECT_EQ(second[8], 0x55);
   EXPECT_EQ(second[12], 0x00);  // row 3
   // Sprites pad to whole sprites: 16x8 pixels in 2x2-tile sprites is 16x16.
-  const TileSet sprites = cutSprites(image, 4, 2, 2);
+  const TileSet sprites = cutSprites(image.indices, image.width, image.height, 4, 2, 2);
   EXPECT_EQ(sprites.height, 16u);
   EXPECT_EQ(sprites.tileCount, 4u);
 }
