@@ -8,10 +8,6 @@ namespace {
 constexpr uint32_t kTileSide = 8;
 constexpr uint32_t kBankColors = 16;
 
-struct Failure {
-  std::string message;
-};
-
 // The counts the renderers read, each checked once.
 class Counts {
  public:
