@@ -250,7 +250,7 @@ struct GfxCase {
   Shape shape;
   std::vector<std::string> gfx;       // options of tarn gfx
   std::vector<std::string> unpack;    // options of tarn unpack, where the header leaves it open
-  const char* optionsFile = nullptr;  // the picture's own options file, IMAGE.tarn
+  const char* optionsFile = nullptr;  // IMAGE.tarn, or the file --config names
 };
 
 void PrintTo(const GfxCase& c, std::ostream* os) {
@@ -322,6 +322,13 @@ const std::vector<GfxCase> kCases = {
      {},
      {"--metatile", "2x1"},
      "mode = sprite\nmetatile = 2x1\ncompress = rle\n"},
+    {"TilesConfigOption",
+     Source::rgbaPng,
+     8,
+     kSmall4,
+     {"--config", "options.txt", "-z", "rle"},
+     {},
+     "bpp = 8\ncompress = huff8\nformat = asm\n"},
     {"TilesPerSection",
      Source::rgbaPng,
      8,
@@ -451,7 +458,10 @@ TEST_P(roundtripGfx, RendersBackTheSource) {
                    c.source == Source::greyPng || c.source == Source::palettePng;
   const std::string input = png ? "art.png" : "art.bmp";
   test::writeFile(dir / input, sourceFile(model, c.source, c.depth));
-  if (c.optionsFile) test::writeText(dir / (input + ".tarn"), c.optionsFile);
+  // The options file goes where --config names it, else beside the picture.
+  if (c.optionsFile) {
+    test::writeText(dir / optionValue(c.gfx, "--config").value_or(input + ".tarn"), c.optionsFile);
+  }
 
   std::vector<std::string> gfx = {"gfx"};
   gfx.insert(gfx.end(), c.gfx.begin(), c.gfx.end());
