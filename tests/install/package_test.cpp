@@ -435,9 +435,9 @@ TEST_F(installPrefix, FoundFromAToolchainThatConfinesPackages) {
   }
 }
 
-// GRAPHICS and PACK converted by tarn into one target with one header; the
-// program checks what it gets. A changed options file reconverts its asset
-// alone.
+// GRAPHICS and PACK converted by tarn into one target with one header, which
+// also includes the assets of a later call; the program checks what it gets.
+// A changed options file reconverts its asset alone.
 TEST_F(installPrefix, GraphicsAndPackWithOneHeader) {
   const fs::path source = dir_ / "modern";
   fs::create_directories(source / "gfx");
@@ -446,11 +446,13 @@ TEST_F(installPrefix, GraphicsAndPackWithOneHeader) {
   test::writeFile(source / "gfx/sky-1.png", smallPicture());
   const Bytes level = test::randomBytes(700, 3);
   test::writeFile(source / "level.bin", level);
-  test::writeText(source / "CMakeLists.txt",
-                  "cmake_minimum_required(VERSION 3.20)\nproject(modern LANGUAGES C)\n"
-                  "find_package(Tarn REQUIRED)\nadd_executable(game main.c)\n"
-                  "tarn_add_assets(TARGET game GRAPHICS gfx/hero.png gfx/sky-1.png\n"
-                  "  PACK level.bin OPTIONS -l 1 PACK_OPTIONS --parse greedy HEADER assets.h)\n");
+  test::writeText(
+      source / "CMakeLists.txt",
+      "cmake_minimum_required(VERSION 3.20)\nproject(modern LANGUAGES C)\n"
+      "find_package(Tarn REQUIRED)\nadd_executable(game main.c)\n"
+      "tarn_add_assets(TARGET game GRAPHICS gfx/hero.png OPTIONS -l 1 HEADER assets.h)\n"
+      "tarn_add_assets(TARGET game GRAPHICS gfx/sky-1.png\n"
+      "  PACK level.bin OPTIONS -l 1 PACK_OPTIONS --parse greedy)\n");
   test::writeText(
       source / "main.c",
       "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n#include \"assets.h\"\n"
