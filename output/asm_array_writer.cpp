@@ -25,10 +25,11 @@ void AsmArrayWriter::beginArray(const ArrayDeclaration& declaration) {
 
 void AsmArrayWriter::items(std::span<const uint8_t> bytes) {
   std::string text;
+  text.reserve(bytes.size() / elementBytes_ * (2 * elementBytes_ + 4) + 16);
   for (size_t at = 0; at < bytes.size(); at += elementBytes_) {
     text += lineStarted_ ? ", " : kDirectives[elementBytes_];
     lineStarted_ = true;
-    text += elementText(bytes.subspan(at), elementBytes_);
+    appendElementText(text, bytes.subspan(at), elementBytes_);
   }
   sink_.write(text);
 }

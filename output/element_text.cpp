@@ -1,16 +1,21 @@
 #include "output/element_text.h"
 
-#include <cstdio>
-
 namespace tarn {
 
-std::string elementText(std::span<const uint8_t> bytes, unsigned elementBytes) {
-  uint32_t value = 0;
-  for (unsigned i = 0; i < elementBytes; ++i) {
-    value |= uint32_t{i < bytes.size() ? bytes[i] : uint8_t{0}} << (8 * i);
+void appendElementText(std::string& text, std::span<const uint8_t> bytes, unsigned elementBytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  text += "0x";
+  // Most significant byte first: the last byte of the element.
+  for (unsigned i = elementBytes; i-- > 0;) {
+    const uint8_t value = i < bytes.size() ? bytes[i] : uint8_t{0};
+    text += kDigits[value >> 4];
+    text += kDigits[value & 15];
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", static_cast<int>(2 * elementBytes), value);
+}
+
+std::string elementText(std::span<const uint8_t> bytes, unsigned elementBytes) {
+  std::string text;
+  appendElementText(text, bytes, elementBytes);
   return text;
 }
 

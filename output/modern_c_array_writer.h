@@ -28,6 +28,8 @@ class ModernCArrayWriter final : public ArrayWriter {
   void endArray() override;
 
  private:
+  void writeByteItems(std::span<const uint8_t> bytes);
+
   ByteSink& sink_;
   unsigned elementBytes_ = 1;
   bool lineStarted_ = false;
