@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encode/lz77_matcher.h"
 #include "encode/stage_header.h"
 #include "support/lz77_reference.h"
 #include "support/test_support.h"
@@ -303,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Lz77ExactTest, testing::ValuesIn(kExactCases),
                            return std::string(info.param.name);
                          });
 
-
 // --- Which candidate wins, away from the end of the input ------------------------
 
 // Searches with 24 bytes left take sources of five bytes or more from one
@@ -445,6 +445,40 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Lz77CorpusTest, testing::ValuesIn(corpora()),
                          [](const testing::TestParamInfo<Corpus>& info) {
                            return std::string(info.param.name);
                          });
+
+// The finder asked at every position, as the optimal parser asks it: the
+// longest match within reach, nearest on a tie, exactly the exhaustive
+// search's, also when one matcher serves several inputs in turn.
+TEST_P(Lz77CorpusTest, FinderAtEveryPositionIsTheExhaustiveLongest) {
+  const Bytes& data = GetParam().data;
+  const Bytes in(data.begin(), data.begin() + std::min<size_t>(data.size(), 6 * 1024 + 3));
+  Lz77Matcher matcher;
+  for (const uint32_t minDistance : {1u, 2u, 9u, 4090u}) {
+    matcher.start(in, minDistance);
+    for (uint32_t p = 0; p < in.size(); ++p) {
+      Lz77Match expected;
+      for (uint32_t d = std::max(minDistance, 1u); d <= p && d <= 4096; ++d) {
+        uint32_t length = 0;
+        while (length < 18 && p + length < in.size() && in[p - d + length] == in[p + length]) {
+          ++length;
+        }
+        if (length >= 3 && length > expected.length) expected = {length, d};
+      }
+      const Lz77Match found = matcher.find(p);
+      if (found.length != expected.length || found.distance != expected.distance) {
+        ADD_FAILURE() << "minDistance " << minDistance << ", position " << p << ": found "
+                      << found.length << "@" << found.distance << ", exhaustive " << expected.length
+                      << "@" << expected.distance;
+        break;
+      }
+    }
+  }
+  // The last start() left a large minimum distance; a greedy block with the
+  // same matcher afterwards equals one from a fresh matcher.
+  Bytes kept(lz77Bound(in.size()));
+  kept.resize(encodeLz77(in, 1, kept, matcher));
+  EXPECT_EQ(kept, encode(in, 1));
+}
 
 TEST(Lz77SmallInputTest, EverySizeUpTo64MatchesReference) {
   // Short inputs of few letters: matches cut by the end of the input, partial
