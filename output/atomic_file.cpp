@@ -62,9 +62,14 @@ WriteResult writeFilesAtomically(std::span<const OutputFile> files) {
     std::error_code ec;
     if (fs::is_directory(file.path, ec)) return failure(file.path, "is a directory");
   }
-  const mode_t mode = 0666 & ~currentUmask();
+  const mode_t newMode = 0666 & ~currentUmask();
   std::vector<fs::path> temporaries;
   for (const OutputFile& file : files) {
+    // A file that is replaced keeps its permissions; a link is replaced by
+    // the file itself, as a rename does.
+    struct stat existing {};
+    const bool replaces = ::lstat(file.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = replaces ? existing.st_mode & 07777 : newMode;
     fs::path temporary;
     errno = 0;
     const WriteResult written = writeTemporary(file, mode, temporary);

@@ -21,8 +21,10 @@ struct WriteResult {
   std::string error;  ///< "cannot write PATH: reason", naming the file at fault
 };
 
-/// Writes every file of `files` (distinct paths) as described above. The new
-/// files get the usual permissions (0666 less the umask). The renames are the
+/// Writes every file of `files` (distinct paths) as described above. A file
+/// that replaces a regular file keeps its permissions; others get the usual
+/// ones (0666 less the umask). A symbolic link under a target's name is
+/// replaced by the file, not followed. The renames are the
 /// only step that can fail after a target changed; each is atomic on its own.
 WriteResult writeFilesAtomically(std::span<const OutputFile> files);
 

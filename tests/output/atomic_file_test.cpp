@@ -50,5 +50,19 @@ TEST(AtomicFileTest, ADirectoryUnderATargetNameIsRefusedBeforeAnyWrite) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.h"}));
 }
 
+TEST(AtomicFileTest, AReplacedFileKeepsItsPermissionsAndALinkIsReplaced) {
+  TempDir dir;
+  writeText(dir / "a.c", "old");
+  std::filesystem::permissions(dir / "a.c", std::filesystem::perms(0640));
+  writeText(dir / "elsewhere", "keep");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "a.h");
+  const std::vector<OutputFile> files = {{dir / "a.c", "c"}, {dir / "a.h", "h"}};
+  ASSERT_TRUE(writeFilesAtomically(files).ok);
+  EXPECT_EQ(std::filesystem::status(dir / "a.c").permissions(), std::filesystem::perms(0640));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "a.h"));
+  EXPECT_EQ(readText(dir / "a.h"), "h");
+  EXPECT_EQ(readText(dir / "elsewhere"), "keep");
+}
+
 }  // namespace
 }  // namespace tarn
