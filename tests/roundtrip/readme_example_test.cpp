@@ -1,4 +1,4 @@
-// The README's worked example of tarn, run again: the samples are drawn by
+// The README's help texts and worked example of tarn, run again: the samples are drawn by
 // examples/make_samples.cpp as the demo draws them, every "$ " line of the
 // example's code blocks runs in a shell with the built tarn first on PATH,
 // and what it prints must be the lines the README shows under it.
@@ -61,16 +61,24 @@ TEST(roundtripReadme, WorkedExampleOfTarnPrintsWhatItShows) {
   ASSERT_EQ(test::runTool((dir / "make_samples").string(), {}, dir.path()).status, 0);
   fs::copy_file(source / "examples/map.bin", dir / "map.bin");
 
-  const std::vector<Step> steps = exampleSteps(test::readText(source / "README.md"),
-                                               "### Worked example: a background and a data file");
-  ASSERT_GE(steps.size(), 5u) << "the README's example is not where this test looks";
+  const std::string readme = test::readText(source / "README.md");
+  // The help texts shown in the section itself, then the example.
+  std::vector<Step> steps = exampleSteps(readme, "## tarn");
+  ASSERT_EQ(steps.size(), 2u) << "the README's help texts are not where this test looks";
+  const std::vector<Step> example =
+      exampleSteps(readme, "### Worked example: a background and a data file");
+  ASSERT_GE(example.size(), 5u) << "the README's example is not where this test looks";
+  steps.insert(steps.end(), example.begin(), example.end());
   const std::string path = fs::path(TARN_PATH).parent_path().string();
   for (const Step& step : steps) {
     SCOPED_TRACE(step.command);
     const RunResult run = test::runTool(
         "/bin/sh", {"-c", "PATH='" + path + "':\"$PATH\"; " + step.command}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, step.output);
+    // The README leaves out the empty line that ends a help text.
+    std::string printed = run.out + run.err;
+    while (printed.ends_with("\n\n")) printed.pop_back();
+    EXPECT_EQ(printed, step.output);
   }
   EXPECT_TRUE(fs::exists(dir / "level.preview.png"));
 }
