@@ -31,6 +31,8 @@ TARN_DIR ?= tarn_assets
 TARN_GFX_OPTIONS ?=
 TARN_PACK_OPTIONS ?=
 
+# Secondary expansion lets a rule list the asset's options file only when it
+# exists; it changes nothing in rules whose prerequisites hold no "$$".
 .SECONDEXPANSION:
 
 # A pattern rule with two targets makes both with one run of its recipe.
