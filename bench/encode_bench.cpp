@@ -12,7 +12,11 @@
 #include "bench/bench_support.h"
 #include "encode/diff_filter.h"
 #include "encode/huffman.h"
+#include "encode/huffman_optimal.h"
 #include "encode/lz77.h"
+#include "encode/lz77_matcher.h"
+#include "encode/lz77_optimal.h"
+#include "encode/pack_chain.h"
 #include "encode/run_length.h"
 #include "support/lz77_reference.h"
 
@@ -171,6 +175,173 @@ void registerLz77(Corpus kind, std::span<const size_t> sizes) {
   }
 }
 
+// The optimal parse beside the greedy one, with a matcher kept across
+// iterations as the packing tool keeps one. `vs_greedy` is the optimal block's
+// length over the greedy one's for the same slices (computed outside the
+// timed loop).
+void benchLz77Optimal(benchmark::State& state, Corpus kind, size_t size, uint32_t minDistance) {
+  const auto slices = corpusSlices(kind, size);
+  Bytes out(lz77Bound(size));
+  Lz77Matcher matcher;
+  uint64_t greedy = 0;
+  uint64_t optimal = 0;
+  for (const auto& in : slices) {
+    greedy += encodeLz77(in, minDistance, out, matcher);
+    optimal += encodeLz77Optimal(in, minDistance, out, matcher);
+  }
+  runSlices(state, slices, [&](size_t, std::span<const uint8_t> in) {
+    const size_t length = encodeLz77Optimal(in, minDistance, out, matcher);
+    benchmark::DoNotOptimize(out.data());
+    return length;
+  });
+  state.counters["vs_greedy"] = static_cast<double>(optimal) / static_cast<double>(greedy);
+}
+
+// Greedy with a kept matcher, the baseline of the optimal parse's speed.
+void benchLz77Greedy(benchmark::State& state, Corpus kind, size_t size, uint32_t minDistance) {
+  const auto slices = corpusSlices(kind, size);
+  Bytes out(lz77Bound(size));
+  Lz77Matcher matcher;
+  runSlices(state, slices, [&](size_t, std::span<const uint8_t> in) {
+    const size_t length = encodeLz77(in, minDistance, out, matcher);
+    benchmark::DoNotOptimize(out.data());
+    return length;
+  });
+}
+
+// Optimal Huffman codes; `vs_compatible` is the block length over the
+// compatible encoder's where that one succeeds on every slice (else 0).
+void benchHuffmanOptimal(benchmark::State& state, Corpus kind, size_t size, int symbolBits) {
+  const auto slices = corpusSlices(kind, size);
+  Bytes out(huffmanBound(size));
+  uint64_t compatible = 0;
+  uint64_t optimal = 0;
+  bool compatibleOk = true;
+  for (const auto& in : slices) {
+    const HuffmanResult old = encodeHuffman(in, symbolBits, out);
+    compatibleOk = compatibleOk && old.ok;
+    compatible += old.length;
+    const HuffmanResult result = encodeHuffmanOptimal(in, symbolBits, out);
+    if (!result.ok) {
+      state.SkipWithError("no TreeTable layout found");
+      return;
+    }
+    optimal += result.length;
+  }
+  runSlices(state, slices, [&](size_t, std::span<const uint8_t> in) {
+    const HuffmanResult result = encodeHuffmanOptimal(in, symbolBits, out);
+    benchmark::DoNotOptimize(out.data());
+    return result.length;
+  });
+  state.counters["vs_compatible"] =
+      compatibleOk ? static_cast<double>(optimal) / static_cast<double>(compatible) : 0.0;
+}
+
+// One candidate chain of the automatic choice, or (empty name) the whole
+// choice, whose `chosen` counter is the index of the chain it kept in
+// autoPackChains.
+void benchPack(benchmark::State& state, Corpus kind, size_t size,
+               const std::vector<PackStage>& chain, bool whole) {
+  const auto slices = corpusSlices(kind, size);
+  double chosen = -1;
+  runSlices(state, slices, [&](size_t, std::span<const uint8_t> in) {
+    if (whole) {
+      const AutoPackResult result = packSmallest(in, {});
+      const auto chains = autoPackChains(in.size());
+      chosen = static_cast<double>(std::find(chains.begin(), chains.end(), result.chain) -
+                                   chains.begin());
+      return result.result.bytes.size();
+    }
+    const PackResult result = runPackChain(in, chain, {});
+    return result.bytes.size();
+  });
+  if (whole) state.counters["chosen"] = chosen;
+}
+
+// Random bytes 00 and 01, 1 MiB: every trigram recurs all over the window and
+// matches stay short, the hardest input for a search at every position.
+const Bytes& zeroOneBytes() {
+  static const Bytes bytes = [] {
+    Bytes b(kMiB);
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (uint8_t& byte : b) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      byte = static_cast<uint8_t>(x >> 63);
+    }
+    return b;
+  }();
+  return bytes;
+}
+
+void benchLz77ZeroOne(benchmark::State& state, bool optimal) {
+  const Bytes& in = zeroOneBytes();
+  Bytes out(lz77Bound(in.size()));
+  Lz77Matcher matcher;
+  const size_t greedy = encodeLz77(in, 1, out, matcher);
+  const size_t best = encodeLz77Optimal(in, 1, out, matcher);
+  runSlices(state, {std::span<const uint8_t>(in)}, [&](size_t, std::span<const uint8_t> slice) {
+    const size_t length =
+        optimal ? encodeLz77Optimal(slice, 1, out, matcher) : encodeLz77(slice, 1, out, matcher);
+    benchmark::DoNotOptimize(out.data());
+    return length;
+  });
+  if (optimal) state.counters["vs_greedy"] = static_cast<double>(best) / greedy;
+}
+
+std::string chainLabel(const std::vector<PackStage>& chain) {
+  if (chain.empty()) return "none";
+  std::string label;
+  for (const PackStage stage : chain) {
+    if (!label.empty()) label += '+';
+    label += packStageName(stage);
+  }
+  return label;
+}
+
+void registerPackingEncoders() {
+  const std::span<const size_t> upTo1M(kSizes.data(), 3);
+  for (const Corpus kind : userCorpora()) {
+    const std::string corpus(corpusName(kind));
+    for (const size_t size : upTo1M) {
+      registerBench(benchName("encode", "lz77_greedy_kept", corpus, size),
+                    [=](benchmark::State& state) { benchLz77Greedy(state, kind, size, 1); });
+      registerBench(benchName("encode", "lz77_optimal", corpus, size),
+                    [=](benchmark::State& state) { benchLz77Optimal(state, kind, size, 1); });
+      registerBench(benchName("encode", "huff4_optimal", corpus, size),
+                    [=](benchmark::State& state) { benchHuffmanOptimal(state, kind, size, 4); });
+      registerBench(benchName("encode", "huff8_optimal", corpus, size),
+                    [=](benchmark::State& state) { benchHuffmanOptimal(state, kind, size, 8); });
+    }
+    registerBench(benchName("encode", "lz77_vram_greedy_kept", corpus, kMiB),
+                  [=](benchmark::State& state) { benchLz77Greedy(state, kind, kMiB, 2); });
+    registerBench(benchName("encode", "lz77_vram_optimal", corpus, kMiB),
+                  [=](benchmark::State& state) { benchLz77Optimal(state, kind, kMiB, 2); });
+  }
+  for (const Corpus kind : adversarialCorpora()) {
+    const std::string corpus(corpusName(kind));
+    registerBench(benchName("encode", "lz77_greedy_kept", corpus, kMiB),
+                  [=](benchmark::State& state) { benchLz77Greedy(state, kind, kMiB, 1); });
+    registerBench(benchName("encode", "lz77_optimal", corpus, kMiB),
+                  [=](benchmark::State& state) { benchLz77Optimal(state, kind, kMiB, 1); });
+  }
+  registerBench(benchName("encode", "lz77_greedy_kept", "zero_one", kMiB),
+                [](benchmark::State& state) { benchLz77ZeroOne(state, false); });
+  registerBench(benchName("encode", "lz77_optimal", "zero_one", kMiB),
+                [](benchmark::State& state) { benchLz77ZeroOne(state, true); });
+  // Whole automatic choices, and each of its candidates, at 1 MiB.
+  for (const Corpus kind : {Corpus::text, Corpus::tilesSmooth, Corpus::tileMap, Corpus::audio}) {
+    const std::string corpus(corpusName(kind));
+    registerBench(benchName("pack", "auto", corpus, kMiB),
+                  [=](benchmark::State& state) { benchPack(state, kind, kMiB, {}, true); });
+    for (const auto& chain : autoPackChains(kMiB)) {
+      registerBench(benchName("pack", chainLabel(chain), corpus, kMiB),
+                    [=](benchmark::State& state) { benchPack(state, kind, kMiB, chain, false); });
+    }
+  }
+}
+
 }  // namespace
 
 void registerEncodeBenchmarks() {
@@ -203,6 +374,7 @@ void registerEncodeBenchmarks() {
   for (const Corpus kind : adversarialCorpora()) {
     registerLz77(kind, std::span<const size_t>(kSizes.data(), 3));
   }
+  registerPackingEncoders();
 }
 
 }  // namespace tarn::bench

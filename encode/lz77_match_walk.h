@@ -137,8 +137,12 @@
 // alone (nearest first, strictly longer replaces, stop at cap) and keeps
 // (A - 1, d) when nothing is longer; the result is the longest match, though
 // not always the nearest of the longest, which the optimal parser does not
-// need. The six-byte chains are kept only in linked mode and only when
-// start() is told that every position will be searched; the insertion passes
+// need. At a position that begins a run of runP >= 6 equal bytes (runP below
+// the cap) p's own six-byte chain holds every run position, but when
+// A - 1 > runP a longer source also matches the six bytes at p + runP - 4,
+// the end of the run and the two bytes after it, so findLonger walks that
+// position's chain, which holds only such run ends. The six-byte chains are kept only in linked
+// mode and only when start() is told that every position will be searched; the insertion passes
 // then fill them next to the others, without deferring heads in runs (the
 // full search handles positions that begin six equal bytes).
 //
@@ -576,26 +580,31 @@ template <SearchMode kMode>
 
 /// The longest match at p when a match of `known` >= 5 bytes at displacement
 /// `distance` is already known there ("Six-byte chains"): only sources of at
-/// least known + 1 bytes, all in p's 6-byte chain, can beat it. Linked mode
-/// with six-byte chains, p + 24 <= n, no run at p, known < cap.
-inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_t distance) {
+/// least known + 1 bytes can beat it, and each of them shares the six bytes
+/// at p + shift (shift + 6 <= known + 1), so it stands at y - shift for some
+/// y in the six-byte chain of p + shift. Linked mode with six-byte chains,
+/// p + 24 <= n, known < cap.
+inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_t distance,
+                            uint32_t shift) {
   while (p + kLinkAhead > s.inserted && s.inserted < s.insertEnd) {
     s.insertUpTo<true>(s.inserted + kLinkBlock);
   }
   const uint8_t* const cur = s.src + p;
   const uint32_t cap = std::min(kMaxMatch, s.n - p);
   const uint32_t maxDistance = std::min(kWindow, p);
+  const uint32_t top = p + shift;
   const uint64_t word = load64(cur);
   uint32_t bestLength = known;
   uint32_t bestQ = p - distance;
-  uint32_t r = s.link6[p % kRing];
-  while (p - r < s.minD) r = s.link6[r % kRing];
-  for (; p - r <= maxDistance; r = s.link6[r % kRing]) {
-    const uint64_t x = load64(s.src + r) ^ word;
+  uint32_t y = s.link6[top % kRing];
+  while (top - y < s.minD) y = s.link6[y % kRing];
+  for (; top - y <= maxDistance; y = s.link6[y % kRing]) {
+    const uint32_t q = y - shift;
+    const uint64_t x = load64(s.src + q) ^ word;
     const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
-                                   : matchLengthWide(s.src + r, cur, cap);
+                                   : matchLengthWide(s.src + q, cur, cap);
     const bool longer = length > bestLength;
-    bestQ = longer ? r : bestQ;
+    bestQ = longer ? q : bestQ;
     bestLength = longer ? length : bestLength;
     if (bestLength >= cap) break;
   }

@@ -49,6 +49,7 @@ namespace {
 
 constexpr uint32_t kLiteralBits = 9;
 constexpr uint32_t kReferenceBits = 17;
+constexpr uint32_t kFullSearch = UINT32_MAX;
 
 /// A match packed into one word: length in bits 12-16, displacement - 1 in
 /// bits 0-11; 0 is a literal (no length).
@@ -72,7 +73,7 @@ inline bool startsSixByteRun(const uint8_t* s) {
 
 /// Pass 1: the longest match at every position. With six-byte chains, a
 /// position inside a match of 6 bytes or more at p - 1 knows one of one byte
-/// less and looks only for longer ones.
+/// less and looks only for longer ones (lz77_detail::findLonger).
 template <typename Search>
 void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
                  std::vector<uint32_t>& matches) {
@@ -82,10 +83,19 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
   uint32_t known = 0;  // a match of this length at p - 1 less one byte
   uint32_t knownDistance = 0;
   while (p < n) {
-    const bool longer = state.six && known >= 5 && p <= longerEnd && !startsSixByteRun(src + p) &&
-                        known < std::min(kLz77MaxMatch, n - p);
-    const Lz77Match match =
-        longer ? lz77_detail::findLonger(state, p, known, knownDistance) : search(p);
+    // findLonger's shift, or kFullSearch.
+    uint32_t shift = kFullSearch;
+    if (state.six && known >= 5 && p <= longerEnd && known < std::min(kLz77MaxMatch, n - p)) {
+      if (!startsSixByteRun(src + p)) {
+        shift = 0;
+      } else {
+        const uint32_t run = lz77_detail::runLength(src + p, kLz77MaxMatch);
+        if (run < kLz77MaxMatch && known > run) shift = run - 4;
+      }
+    }
+    const Lz77Match match = shift == kFullSearch
+                                ? search(p)
+                                : lz77_detail::findLonger(state, p, known, knownDistance, shift);
     known = match.length > 0 ? match.length - 1 : 0;
     knownDistance = match.distance;
     matches[p] = pack(match.length, match.distance);
