@@ -108,6 +108,7 @@ const SourceCase kSources[] = {
      "#if 0\n/*\n#endif\n*/\n#endif\nconst u8 x[1] = {5};",
      "05",
      ""},
+    {"IncludeNameHoldsNoComment", {}, "x.c", "#include <a/*b.h>\nconst u8 x[1] = {3};", "03", ""},
     {"DirectiveAfterCommentAtLineStart",
      {},
      "x.c",

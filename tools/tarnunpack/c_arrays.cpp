@@ -461,9 +461,11 @@ class Reader {
       } else if (startsWith("/*")) {
         if (!skipBlockComment()) return false;
         out += ' ';
-      } else if (peek() == '"' || peek() == '\'') {
-        const char quote = peek();
-        out += quote;
+      } else if (peek() == '"' || peek() == '\'' ||
+                 (peek() == '<' && trimBlanks(out) == "include")) {
+        // Quoted text, and the <name> of an #include, hold no comment.
+        const char quote = peek() == '<' ? '>' : peek();
+        out += peek();
         step();
         while (!atEnd() && peek() != quote && peek() != '\n') {
           if (peek() == '\\') {

@@ -43,7 +43,9 @@ struct UnpackInputResult {
 
 /// Reads `file` (the whole input) as C source or binary (see looksLikeCSource;
 /// a path ending in ".c" or ".h" is always read as C source). A C file holds
-/// one data array and at most one palette array (named "..._Palette"). A
+/// one data array and at most one palette array (named "..._Palette", at most
+/// 256 colours); the counts the tools write must match the items, and with
+/// -v every dimension must evaluate and count its items (see checkCount). A
 /// binary file starts with a palette when -D gives a depth of 1, 2, 4 or 8
 /// and -n is not set: 2, 16, 16 or 256 colours. u32 character arrays are
 /// returned as the bytes Bmp2Tarn's binary output would hold, without the
