@@ -4,6 +4,9 @@
 // picture must equal the source pixel by pixel after 15-bit conversion, with
 // every pixel that was to become index 0 transparent (padding included).
 //
+// Maps of one bank must also have as many tiles as a brute-force count of
+// the source's distinct cells under the reduction asked for.
+//
 // The pictures are made of a few 8x8 patterns placed on the tile grid, some
 // mirrored, each pattern drawn from one group of colours: tiles repeat and
 // flip (so tile reduction has work), every tile fits one palette bank, and
@@ -446,6 +449,70 @@ const std::vector<GfxCase> kCases = {
      {}},
 };
 
+// The cells of the model, 8x8 entries each, padded with entry 0.
+std::vector<std::array<uint8_t, 64>> cellsOf(const Model& model) {
+  std::vector<std::array<uint8_t, 64>> cells;
+  for (uint32_t ty = 0; ty < (model.height + 7) / 8; ++ty) {
+    for (uint32_t tx = 0; tx < (model.width + 7) / 8; ++tx) {
+      std::array<uint8_t, 64> cell{};
+      for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+          const uint32_t px = tx * 8 + x, py = ty * 8 + y;
+          if (px < model.width && py < model.height) cell[y * 8 + x] = model.at(px, py);
+        }
+      }
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+std::array<uint8_t, 64> mirrored(const std::array<uint8_t, 64>& cell, bool h, bool v) {
+  std::array<uint8_t, 64> out;
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) out[y * 8 + x] = cell[(v ? 7 - y : y) * 8 + (h ? 7 - x : x)];
+  }
+  return out;
+}
+
+// Tiles a reduction keeps: every cell ("none"), distinct cells ("tiles"), or
+// cells distinct in all four orientations ("flips"), compared pairwise; with
+// a blank tile, empty cells share tile 0 and the blank tile is always there.
+size_t distinctCells(const Model& model, const std::string& reduce, bool blank) {
+  std::vector<std::array<uint8_t, 64>> kept;
+  const std::array<uint8_t, 64> empty{};
+  if (blank) kept.push_back(empty);
+  for (const auto& cell : cellsOf(model)) {
+    if (blank && cell == empty) continue;
+    bool found = false;
+    for (const auto& tile : kept) {
+      if (reduce == "none") break;
+      for (int flip = 0; flip < (reduce == "flips" ? 4 : 1) && !found; ++flip) {
+        found = mirrored(cell, flip & 1, flip & 2) == tile;
+      }
+      if (found) break;
+    }
+    if (!found) kept.push_back(cell);
+  }
+  return kept.size();
+}
+
+// NAME_<suffix> of out.h, or -1.
+long headerCount(const TempDir& dir, const std::string& suffix) {
+  const std::string text = test::readText(dir / "out.h");
+  const std::string key = "_" + suffix + " ";
+  for (size_t at = text.find("#define "); at != std::string::npos;
+       at = text.find("#define ", at + 1)) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const size_t where = line.find(key);
+    if (where != std::string::npos && line.find(' ', 8) == where + key.size() - 1) {
+      return std::stol(line.substr(where + key.size()));
+    }
+  }
+  return -1;
+}
+
 class roundtripGfx : public testing::TestWithParam<GfxCase> {};
 
 TEST_P(roundtripGfx, RendersBackTheSource) {
@@ -522,6 +589,15 @@ TEST_P(roundtripGfx, RendersBackTheSource) {
     }
   }
   EXPECT_EQ(wrong, 0u) << "first at " << first;
+
+  // Maps of one bank: as many tiles as the source has distinct cells under
+  // the reduction asked for, counted here by brute force over the cells.
+  if (has(c.gfx, "map") && !has(c.gfx, "--palette-banks")) {
+    const bool affine = optionValue(c.gfx, "--map-layout") == "affine";
+    const std::string reduce = optionValue(c.gfx, "--reduce").value_or(affine ? "tiles" : "flips");
+    EXPECT_EQ(headerCount(dir, "TILE_COUNT"),
+              distinctCells(model, reduce, has(c.gfx, "--blank-tile")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, roundtripGfx, testing::ValuesIn(kCases),
