@@ -51,8 +51,9 @@ struct Picture {
 struct PictureLimits {
   uint32_t maxSide = 16384;                ///< widest and highest picture, pixels
   uint64_t maxPixels = uint64_t{1} << 26;  ///< width x height (64 Mi: 256 MiB as RGBA)
-  /// Largest ancillary PNG chunk kept in memory (compressed text, profiles),
-  /// so that a small file cannot inflate to gigabytes.
+  /// Largest PNG chunk libpng keeps in memory. Text and colour profile
+  /// chunks are skipped unread, so none of them can inflate to gigabytes;
+  /// image data is bounded by the sides and pixel count above.
   uint64_t maxChunkBytes = uint64_t{8} << 20;
 };
 

@@ -64,6 +64,10 @@ bool readHeader(png_structp png, png_infop info, Header& header, const PictureLi
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, limits.maxSide, limits.maxSide);
   png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(limits.maxChunkBytes));
+  // Text, profiles and the like are never read: skipped unopened, their
+  // compressed forms cannot inflate to gigabytes behind a small file.
+  static constexpr png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 6);
   png_set_chunk_cache_max(png, 1000);
   // Every IDAT byte is already covered by its chunk's CRC-32, which stays
   // checked; the zlib stream's own Adler-32 adds a tenth to the read time

@@ -205,14 +205,49 @@ TEST(ReadPngPicture, BrokenFilesAreRefusedWithLibpngsReason) {
   }
 }
 
-TEST(ReadPngPicture, AnOversizedAncillaryChunkIsNotKept) {
-  // A text chunk beyond the chunk limit is skipped (libpng treats it as a
-  // benign error), so the picture still reads and memory stays bounded.
+// A zlib stream of one fixed-code deflate block: the literal 'a', then
+// `copies` copies of 258 bytes at distance 1 (13 bits each): 13 bits for
+// 258 bytes of output.
+Bytes deflateBomb(size_t copies) {
+  Bytes out{0x78, 0x01};
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int width) {  // LSB-first bit fields
+    bits |= value << count;
+    count += width;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  auto putCode = [&](uint32_t code, int width) {  // Huffman codes go MSB first
+    for (int i = width - 1; i >= 0; --i) put(code >> i & 1, 1);
+  };
+  put(1, 1);  // final block
+  put(1, 2);  // fixed codes
+  putCode(0x30 + 'a', 8);
+  for (size_t i = 0; i < copies; ++i) {
+    putCode(0xC0 + 5, 8);  // length 258 (symbol 285)
+    putCode(0, 5);         // distance 1
+  }
+  put(0, 7);                                                 // end of block
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));  // to the byte boundary
+  out.insert(out.end(), 4, 0);  // Adler-32, never checked: the chunk is skipped unread
+  return out;
+}
+
+TEST(ReadPngPicture, CompressedTextIsSkippedUnopened) {
+  // A zTXt chunk of 1.7 MB that would inflate to 258 MiB: skipped, so the
+  // picture reads as if it were not there.
+  Bytes data = test::bytesOf("Comment");
+  data.push_back(0);  // end of keyword
+  data.push_back(0);  // compression method
+  const Bytes bomb = deflateBomb(1024 * 1024);
+  data.insert(data.end(), bomb.begin(), bomb.end());
   Bytes file = smallRgbaPng();
-  test::insertPngChunk(file, "IDAT", "tEXt", Bytes(64 * 1024, 'a'));
-  PictureLimits limits;
-  limits.maxChunkBytes = 1024;
-  const PictureResult result = readPicture(file, limits);
+  test::insertPngChunk(file, "IDAT", "zTXt", data);
+  const PictureResult result = readPicture(file);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.picture.pixels[0], (Rgba{0x11, 0x22, 0x33, 0x44}));
 }
