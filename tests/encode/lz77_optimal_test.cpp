@@ -101,6 +101,24 @@ Bytes runsAndLiterals(size_t n, std::mt19937& engine) {
   return in;
 }
 
+// 4-bit tiles of 32 bytes: runs of one value in most rows, ended by another,
+// tiles repeated with small changes; runs that end inside longer copies.
+Bytes tiles(size_t n, std::mt19937& engine) {
+  std::vector<Bytes> base(6, Bytes(32));
+  for (Bytes& tile : base) {
+    for (size_t i = 0; i < 32; ++i) {
+      tile[i] = engine() % 4 == 0 ? static_cast<uint8_t>(engine() % 3 * 0x11 + 0x10) : 0x11;
+    }
+  }
+  Bytes in;
+  while (in.size() < n) {
+    Bytes tile = base[engine() % base.size()];
+    if (engine() % 3 == 0) tile[engine() % 32] = static_cast<uint8_t>(engine());
+    for (size_t i = 0; i < 32 && in.size() < n; ++i) in.push_back(tile[i]);
+  }
+  return in;
+}
+
 struct Kind {
   const char* name;
   Maker make;
@@ -110,6 +128,7 @@ constexpr Kind kKinds[] = {
     {"small alphabet", smallAlphabet},
     {"copies with noise", copiesWithNoise},
     {"runs and literals", runsAndLiterals},
+    {"tiles", tiles},
 };
 
 // --- Exactly optimal against the exhaustive search -----------------------------
