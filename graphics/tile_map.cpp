@@ -5,8 +5,12 @@
 // oriented tile, the tile's number and the orientation; the pixels are not
 // copied: on a hash match the cell is compared with the tile read through
 // the orientation. Keys in the table are distinct, so a lookup finds at
-// most one entry, which is the earliest tile and orientation giving those
-// pixels (see tile_map.h for why that is the rule's choice).
+// most one entry, the earliest tile and orientation giving those pixels.
+// That is the rule's choice: no two tiles in the set are mirrors of each
+// other (the later one would have matched the earlier), so at most one tile
+// can match a cell in any orientation, and between the orientations of one
+// symmetric tile the order of entering (as is, horizontal, vertical, both)
+// is the rule's order.
 
 #include "graphics/tile_map.h"
 
