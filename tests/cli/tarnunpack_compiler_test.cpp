@@ -81,9 +81,19 @@ class SampleWriter {
   }
 
   std::string dimension(uint32_t count) {
-    switch (pick(5)) {
+    switch (pick(8)) {
       case 0:
         return format("0x%llx", count);
+      case 5:
+        // Unsigned int arithmetic wraps: 2^32 - 1 + (count + 1) is count.
+        return "0xFFFFFFFF + (" + std::to_string(count) + " + 1)";
+      case 6:
+        return "-(-" + std::to_string(count * 6) + ") / 6 % 1000";
+      case 7:
+        // A negative int meets an unsigned int: it becomes 2^32 - 4096 + count,
+        // which divided by 2^31 is 1.
+        return "(" + std::to_string(count) + " - 4096) / 0x80000000 + " + std::to_string(count) +
+               " - 1";
       case 1:
         return format("0%llo", count);
       case 2:

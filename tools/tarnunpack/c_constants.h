@@ -27,9 +27,9 @@ inline int hexValue(char c) {
   return -1;
 }
 
-// An integer literal as C reads it: hexadecimal after "0x", octal after a
-// leading 0, decimal otherwise. Reading stops at the first character that is
-// no digit of the base; `value` saturates above 2^64 - 1.
+/// An integer literal as C reads it: hexadecimal after "0x", octal after a
+/// leading 0, decimal otherwise. Reading stops at the first character that is
+/// no digit of the base; `value` saturates above 2^64 - 1.
 struct Literal {
   size_t length = 0;  ///< characters read, 0 when there is no literal
   uint64_t value = 0;
