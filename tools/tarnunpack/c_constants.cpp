@@ -146,7 +146,16 @@ class ExpressionEvaluator {
     return literal.hexOrOctal || v <= INT64_MAX;
   }
 
+  // Parentheses and signs nest by recursion; a text deeper than any
+  // declaration needs is refused instead of running out of stack.
   bool unary(CValue& value) {
+    if (++depth_ > kMaxDepth) return false;
+    const bool ok = signedOperand(value);
+    --depth_;
+    return ok;
+  }
+
+  bool signedOperand(CValue& value) {
     skipBlanks();
     if (take('+')) return unary(value);
     if (take('-')) {
@@ -183,8 +192,11 @@ class ExpressionEvaluator {
     }
   }
 
+  static constexpr int kMaxDepth = 256;
+
   std::string_view text_;
   size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace
