@@ -458,4 +458,120 @@ Bytes makeBmp(const Picture& picture, int bitsPerPixel) {
   return file;
 }
 
+namespace {
+
+// A cell's 64 indices and the orientation it is placed in (bit 0 mirrors
+// left to right, bit 1 top to bottom).
+using Cell = std::array<uint8_t, 64>;
+
+void placeCell(Picture& picture, uint32_t cellX, uint32_t cellY, const Cell& cell, uint32_t flip) {
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint32_t sx = (flip & 1) != 0 ? 7 - x : x;
+      const uint32_t sy = (flip & 2) != 0 ? 7 - y : y;
+      picture.pixels[size_t{cellY * 8 + y} * picture.width + cellX * 8 + x] = cell[sy * 8 + sx];
+    }
+  }
+}
+
+// Fills the picture with base cells in runs of 1 to 6 along each row; a run
+// repeats one cell in one orientation, as a floor or a wall in tiled art does.
+void placeRuns(Picture& picture, const std::vector<Cell>& bases, Random& random) {
+  const uint32_t cells = picture.width / 8;
+  for (uint32_t cy = 0; cy < picture.height / 8; ++cy) {
+    uint32_t cx = 0;
+    while (cx < cells) {
+      const Cell& base = bases[random.below(static_cast<uint32_t>(bases.size()))];
+      const uint32_t flip = random.below(4);
+      const uint32_t run = std::min(1 + random.below(6), cells - cx);
+      for (uint32_t k = 0; k < run; ++k) placeCell(picture, cx + k, cy, base, flip);
+      cx += run;
+    }
+  }
+}
+
+}  // namespace
+
+Picture makeTiledArt(uint32_t side, uint32_t patterns, int levels, uint64_t seed) {
+  Random random(seed);
+  std::vector<Cell> bases(patterns);
+  for (uint32_t b = 0; b < patterns; ++b) {
+    Cell& cell = bases[b];
+    // A gradient of random slope over a span of about 24 indices...
+    const int base = static_cast<int>(random.below(static_cast<uint32_t>(levels)));
+    const int dx = static_cast<int>(random.below(7)) - 3,
+              dy = static_cast<int>(random.below(7)) - 3;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const int value = base + dx * x + dy * y;
+        cell[static_cast<size_t>(y * 8 + x)] =
+            static_cast<uint8_t>(((value % levels) + levels) % levels);
+      }
+    }
+    // ...with two or three strokes of one colour (outlines, highlights).
+    const uint32_t strokes = 2 + random.below(2);
+    for (uint32_t s = 0; s < strokes; ++s) {
+      const auto colour = static_cast<uint8_t>(random.below(static_cast<uint32_t>(levels)));
+      const bool across = random.below(2) == 0;
+      const uint32_t at = random.below(8), from = random.below(4), length = 2 + random.below(5);
+      for (uint32_t k = from; k < std::min(8u, from + length); ++k) {
+        cell[across ? at * 8 + k : k * 8 + at] = colour;
+      }
+    }
+    // The first cells also carry every index once, so the palette is full.
+    if (b * 64 < static_cast<uint32_t>(levels)) {
+      for (uint32_t k = 0; k < 64 && b * 64 + k < static_cast<uint32_t>(levels); ++k) {
+        cell[k] = static_cast<uint8_t>(b * 64 + k);
+      }
+    }
+  }
+  Picture picture{side, side, Bytes(size_t{side} * side)};
+  placeRuns(picture, bases, random);
+  // Cell 0 holds the cells that list every index, whatever the runs placed.
+  for (uint32_t b = 0; b * 64 < static_cast<uint32_t>(levels) && b < side / 8; ++b) {
+    placeCell(picture, b, 0, bases[b], 0);
+  }
+  return picture;
+}
+
+Picture makeBankedBackground(uint32_t side, uint32_t patterns, uint64_t seed) {
+  constexpr uint32_t kGroups = 4, kGroupColours = 15;
+  Random random(seed);
+  std::vector<Cell> bases(patterns);
+  for (uint32_t b = 0; b < patterns; ++b) {
+    const uint32_t group = b % kGroups;
+    Cell& cell = bases[b];
+    // Bands of colour along a random direction, then the first 15 pixels of a
+    // shuffled order take the 15 colours, so each cell uses its whole group.
+    const uint32_t dx = random.below(3), dy = random.below(3), offset = random.below(16);
+    for (uint32_t i = 0; i < 64; ++i) {
+      const uint32_t local = (offset + dx * (i % 8) + dy * (i / 8)) % (kGroupColours + 1);
+      cell[i] = static_cast<uint8_t>(local == 0 ? 0 : group * kGroupColours + local);
+    }
+    std::array<uint8_t, 64> order;
+    for (uint32_t i = 0; i < 64; ++i) order[i] = static_cast<uint8_t>(i);
+    for (uint32_t i = 63; i > 0; --i) std::swap(order[i], order[random.below(i + 1)]);
+    for (uint32_t c = 0; c < kGroupColours; ++c) {
+      cell[order[c]] = static_cast<uint8_t>(group * kGroupColours + c + 1);
+    }
+  }
+  Picture picture{side, side, Bytes(size_t{side} * side)};
+  placeRuns(picture, bases, random);
+  return picture;
+}
+
+Bytes tilesOf(const Picture& picture) {
+  Bytes tiles;
+  tiles.reserve(picture.pixels.size());
+  for (uint32_t cy = 0; cy < picture.height / 8; ++cy) {
+    for (uint32_t cx = 0; cx < picture.width / 8; ++cx) {
+      for (uint32_t y = 0; y < 8; ++y) {
+        const uint8_t* row = &picture.pixels[size_t{cy * 8 + y} * picture.width + cx * 8];
+        tiles.insert(tiles.end(), row, row + 8);
+      }
+    }
+  }
+  return tiles;
+}
+
 }  // namespace tarn::bench

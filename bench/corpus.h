@@ -61,4 +61,22 @@ Picture makePicture(uint32_t width, uint32_t height, int levels, bool noisy);
 /// ramp as its colour table, at 24 bits per pixel with the ramp's colours.
 Bytes makeBmp(const Picture& picture, int bitsPerPixel);
 
+/// A palette picture cut from 8x8 cells, as tiled game art is: `patterns`
+/// distinct base cells, each placed plain or flipped (x, y or both) in short
+/// runs along the rows, so some cells repeat and many recur mirrored. Each
+/// base cell is a soft gradient with a few strokes over `levels` indices;
+/// every index below `levels` occurs. Sides are multiples of 8; `seed` picks
+/// the patterns and their placement.
+Picture makeTiledArt(uint32_t side, uint32_t patterns, int levels, uint64_t seed);
+
+/// A tiled background for palette banks: 1 + 4 x 15 colours, index 0 shared
+/// and four groups of 15 (indices 1-15, 16-30, 31-45, 46-60); `patterns`
+/// distinct base cells, each using every colour of one group, placed with
+/// random flips. Needs exactly four banks of 16 colours.
+Picture makeBankedBackground(uint32_t side, uint32_t patterns, uint64_t seed);
+
+/// The cells of `picture` (sides multiples of 8) as 8 bpp characters: cells
+/// left to right, top to bottom, 64 bytes each, row by row from the top.
+Bytes tilesOf(const Picture& picture);
+
 }  // namespace tarn::bench
