@@ -121,6 +121,16 @@ const SourceCase kSources[] = {
      "const u8 x[1] = {1};\n#if 0\nconst u8 y[1] = {2};\n",
      "",
      "line 2: #if never meets its #endif"},
+    {"ConditionalsNestedTooDeep",
+     {},
+     "x.c",
+     [] {
+       std::string text;
+       for (int i = 0; i < 5000; ++i) text += "#if 1\n";
+       return text;
+     }(),
+     "",
+     "line 4097: conditionals nest deeper than 4096"},
     {"ElseWithoutIf", {}, "x.c", "const u8 x[1] = {1};\n#else\n", "", "line 2: #else without #if"},
     {"ConditionOnAMacro",
      {},

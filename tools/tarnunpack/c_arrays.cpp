@@ -302,6 +302,11 @@ class Reader {
 
   bool applyDirective(const std::string& keyword, const std::string& argument, unsigned line) {
     if (keyword == "if" || keyword == "ifdef" || keyword == "ifndef") {
+      // Far deeper than any header nests; it bounds what the groups hold.
+      constexpr size_t kMaxGroups = 4096;
+      if (groups_.size() >= kMaxGroups) {
+        return fail("conditionals nest deeper than " + std::to_string(kMaxGroups));
+      }
       Group group;
       group.parentActive = active();
       group.line = line;
