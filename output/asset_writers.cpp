@@ -103,7 +103,8 @@ std::string renderAssetHeader(const Asset& asset, bool declareSymbols) {
     text += define(upper + "_" + count.suffix, std::to_string(count.value));
   }
   for (const AssetSection& section : asset.sections) {
-    text += "\n" + sectionMacros(section);
+    text += '\n';
+    text += sectionMacros(section);
     if (declareSymbols) {
       const std::string length = section.bytes.empty() ? "1" : section.macroPrefix + "_SIZE";
       text += "extern const uint8_t " + section.symbol + "[" + length + "];\n";

@@ -39,7 +39,10 @@ bool writeAll(int fd, const std::string& contents) {
 /// in `temporary`, or an error with nothing left behind.
 WriteResult writeTemporary(const OutputFile& file, mode_t mode, fs::path& temporary) {
   const fs::path directory = file.path.has_parent_path() ? file.path.parent_path() : fs::path(".");
-  std::string pattern = (directory / ("." + file.path.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the target: ".NAME.XXXXXX", filled in by mkstemp.
+  std::string name(".");
+  name.append(file.path.filename().string()).append(".XXXXXX");
+  std::string pattern = (directory / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return failure(file.path, std::strerror(errno));
   temporary = pattern;

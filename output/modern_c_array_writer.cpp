@@ -25,8 +25,9 @@ void ModernCArrayWriter::beginArray(const ArrayDeclaration& declaration) {
   sink_.write(kElementTypes[elementBytes_]);
   sink_.write(" ");
   sink_.write(declaration.name);
-  sink_.write("[" + std::to_string(declaration.elementCount) +
-              "] __attribute__((aligned(4))) = {\n");
+  sink_.write("[");
+  sink_.write(std::to_string(declaration.elementCount));
+  sink_.write("] __attribute__((aligned(4))) = {\n");
   lineStarted_ = false;
 }
 

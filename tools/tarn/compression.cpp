@@ -72,8 +72,11 @@ std::string parseCompression(std::string_view text, Compression& compression) {
     const std::string_view name = text.substr(0, comma);
     const std::optional<PackStage> stage = packStageByName(name);
     if (!stage) {
-      return "'" + std::string(name) + "' is not a compression (" + knownNames() +
-             ", or stages joined by commas)";
+      std::string reason(1, '\'');
+      return reason.append(name)
+          .append("' is not a compression (")
+          .append(knownNames())
+          .append(", or stages joined by commas)");
     }
     compression.stages.push_back(*stage);
     if (comma == std::string_view::npos) return {};
@@ -84,7 +87,8 @@ std::string parseCompression(std::string_view text, Compression& compression) {
 std::string chainName(std::span<const PackStage> stages) {
   std::string name;
   for (const PackStage stage : stages) {
-    name += (name.empty() ? "" : ",") + std::string(packStageName(stage));
+    if (!name.empty()) name += ',';
+    name += packStageName(stage);
   }
   return name;
 }
