@@ -408,6 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Diff16OnAnOddSection",
                     {"gfx", "-m", "bitmap", "-b", "8", "-z", "diff16", "odd.png"},
                     "tarn gfx: odd.png: bitmap: "},
+        RefusalCase{"SharedImagesWithOneStem",
+                    {"gfx", "-m", "map", "--shared", "--map-layout", "flat", "a.png", "a.png"},
+                    "tarn gfx: a.png: its map would be named a_a_map like an earlier image's"},
         RefusalCase{"ScreenblockOnASmallMap", {"gfx", "-m", "map", "a.png"}, "tarn gfx: a.png: "},
         RefusalCase{
             "MapOptionOutsideMapMode", {"gfx", "--blank-tile", "a.png"}, "tarn gfx: a.png: "}),
