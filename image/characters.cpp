@@ -81,30 +81,40 @@ void convertCharacters(const ImageModel& image, const ConversionOptions& options
                        std::span<uint8_t> out) {
   const CharacterGeometry geometry = characterGeometry(image, options);
   const PixelTransform transform = pixelTransform(image.depth, options, true);
+  // Plain locals: the stores into `out` (bytes, which may alias anything)
+  // would otherwise force the loops to reload these from memory.
+  const PixelRows rows = image.rows;
+  const uint32_t columns = geometry.columns;
+  const uint32_t step = geometry.step;
+  const bool reduce = geometry.reduce;
+  // Every column but the last stores the same row.
+  const uint32_t fullBytes = geometry.rowOf(0).bytes;
+  const uint32_t lastBytes = columns > 0 ? geometry.rowOf(columns - 1).bytes : 0;
+  uint8_t* const target = out.data();
   size_t length = options.rawHeader ? 4 : 0;
   for (uint32_t band = 0; band < geometry.bands; ++band) {
-    for (uint32_t column = 0; column < geometry.columns; ++column) {
-      const uint32_t rowCount = geometry.bandRows(band);
-      const uint32_t outputBytes = geometry.rowOf(column).bytes;
+    const uint32_t rowCount = geometry.bandRows(band);
+    for (uint32_t column = 0; column < columns; ++column) {
+      const uint32_t outputBytes = column + 1 == columns ? lastBytes : fullBytes;
       for (uint32_t r = 0; r < rowCount; ++r) {
-        const std::span<const uint8_t> source = image.rows.row(band * kCharacterSide + r);
-        uint64_t sourceColumn = uint64_t{column} * geometry.step;
+        const std::span<const uint8_t> source = rows.row(band * kCharacterSide + r);
+        uint64_t sourceColumn = uint64_t{column} * step;
         for (uint32_t produced = 0; produced < outputBytes; ++produced) {
           const uint8_t first = transformByte(rowByte(source, sourceColumn++), transform);
-          if (geometry.reduce) {
+          if (reduce) {
             // The second byte of a pair may lie past the row's units: the
             // half-used last byte of an odd width, or row padding (0 when
             // missing).
             const uint8_t second = transformByte(rowByte(source, sourceColumn++), transform);
-            out[length++] = packTo2Bit(first, second, transform.offset);
+            target[length++] = packTo2Bit(first, second, transform.offset);
           } else {
-            out[length++] = first;
+            target[length++] = first;
           }
         }
       }
     }
   }
-  if (options.rawHeader) putHeaderWord(out.data(), static_cast<uint32_t>(length), kTypeRaw);
+  if (options.rawHeader) putHeaderWord(target, static_cast<uint32_t>(length), kTypeRaw);
 }
 
 void writeCharacters(ArrayWriter& out, std::string_view symbol, const ImageModel& image,

@@ -1,7 +1,7 @@
 #include "output/c_array_writer.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 namespace tarn {
 
@@ -10,8 +10,8 @@ namespace {
 constexpr char kDigits[] = "0123456789abcdef";
 constexpr size_t kByteItemLength = 5;  // "0xNN,"
 constexpr size_t kLineEndLength = 2;   // CR LF
-// Lines of byte items are built in a stack buffer of this many items at a
-// time; longer lines are written in pieces.
+// Byte items are formatted this many at a time; longer lines are written in
+// pieces.
 constexpr size_t kLineChunk = 64;
 
 // "0xNN," for every byte value, built once.
@@ -27,31 +27,54 @@ const ByteItemTable& byteItemTable() {
   return table;
 }
 
-// Copies the items of `bytes` (at most kLineChunk) into `out`; returns the length.
+// Formats the items of `bytes` into `out`; returns the length.
 size_t formatByteItems(std::span<const uint8_t> bytes, char* out) {
   const auto& table = byteItemTable().items;
+  // memcpy of a constant length is inlined; std::copy into a pointer that
+  // might alias the table was not, and cost a library call per item.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    std::copy(table[bytes[i]].begin(), table[bytes[i]].end(), out + i * kByteItemLength);
+    std::memcpy(out + i * kByteItemLength, table[bytes[i]].data(), kByteItemLength);
   }
   return bytes.size() * kByteItemLength;
 }
 
 // "0x" followed by `digits` hex digits of `value` and a comma.
-void writeFixedHex(ByteSink& sink, uint32_t value, unsigned digits) {
-  char text[12];
-  text[0] = '0';
-  text[1] = 'x';
-  for (unsigned i = 0; i < digits; ++i) {
-    text[2 + i] = kDigits[(value >> (4 * (digits - 1 - i))) & 15];
-  }
-  text[2 + digits] = ',';
-  sink.write(text, size_t{digits} + 3);
+size_t formatFixedHex(uint32_t value, unsigned digits, char* out) {
+  out[0] = '0';
+  out[1] = 'x';
+  for (unsigned i = 0; i < digits; ++i)
+    out[2 + i] = kDigits[(value >> (4 * (digits - 1 - i))) & 15];
+  out[2 + digits] = ',';
+  return size_t{digits} + 3;
 }
 
 }  // namespace
 
+char* CArrayWriter::reserve(size_t size) {
+  if (size > kBufferSize - used_) flush();
+  return buffer_.get() + used_;
+}
+
+void CArrayWriter::put(const char* data, size_t size) {
+  if (size > kBufferSize - used_) {
+    flush();
+    if (size > kBufferSize) {
+      sink_.write(data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+}
+
+void CArrayWriter::flush() {
+  if (used_ == 0) return;
+  sink_.write(buffer_.get(), used_);
+  used_ = 0;
+}
+
 void CArrayWriter::beginFile(std::string_view includeLine) {
-  sink_.write(includeLine);
+  put(includeLine);
   endLine();
   endLine();
   endLine();
@@ -60,31 +83,33 @@ void CArrayWriter::beginFile(std::string_view includeLine) {
 void CArrayWriter::beginArray(const ArrayDeclaration& declaration) {
   static constexpr std::string_view kTypes[] = {"", "const u8 ", "const u16 ", "", "const u32 "};
   elementBytes_ = declaration.elementBytes;
-  sink_.write(kTypes[elementBytes_]);
-  sink_.write(declaration.name);
-  sink_.write("[");
-  sink_.write(declaration.dimension);
-  sink_.write(declaration.twoBlanks ? "] =  {" : "] = {");
+  put(kTypes[elementBytes_]);
+  put(declaration.name);
+  put("[");
+  put(declaration.dimension);
+  put(declaration.twoBlanks ? "] =  {" : "] = {");
   endLine();
 }
 
 void CArrayWriter::items(std::span<const uint8_t> bytes) {
   if (elementBytes_ == 1) {
-    char text[kLineChunk * kByteItemLength];
     while (!bytes.empty()) {
       const size_t count = std::min(bytes.size(), kLineChunk);
-      sink_.write(text, formatByteItems(bytes.first(count), text));
+      char* out = reserve(count * kByteItemLength);
+      used_ += formatByteItems(bytes.first(count), out);
       bytes = bytes.subspan(count);
     }
     return;
   }
   const size_t size = elementBytes_;
+  const unsigned digits = static_cast<unsigned>(2 * size);
   for (size_t i = 0; i < bytes.size(); i += size) {
     uint32_t element = 0;
     for (size_t k = 0; k < size && i + k < bytes.size(); ++k) {
       element |= uint32_t{bytes[i + k]} << (8 * k);
     }
-    writeFixedHex(sink_, element, static_cast<unsigned>(2 * size));
+    char* out = reserve(size_t{digits} + 3);
+    used_ += formatFixedHex(element, digits, out);
   }
 }
 
@@ -93,28 +118,31 @@ void CArrayWriter::itemLines(std::span<const uint8_t> bytes, size_t perLine) {
     ArrayWriter::itemLines(bytes, perLine);
     return;
   }
-  char line[kLineChunk * kByteItemLength + kLineEndLength];
   while (!bytes.empty()) {
     const size_t count = std::min(bytes.size(), perLine);
-    size_t length = formatByteItems(bytes.first(count), line);
-    line[length++] = '\r';
-    line[length++] = '\n';
-    sink_.write(line, length);
+    char* out = reserve(count * kByteItemLength + kLineEndLength);
+    size_t length = formatByteItems(bytes.first(count), out);
+    out[length++] = '\r';
+    out[length++] = '\n';
+    used_ += length;
     bytes = bytes.subspan(count);
   }
 }
 
 void CArrayWriter::comment(std::string_view text) {
-  sink_.write(" // ");
-  sink_.write(text);
+  put(" // ", 4);
+  put(text);
 }
 
 void CArrayWriter::endLine() {
-  sink_.write("\r\n", kLineEndLength);
+  char* out = reserve(kLineEndLength);
+  out[0] = '\r';
+  out[1] = '\n';
+  used_ += kLineEndLength;
 }
 
 void CArrayWriter::endArray() {
-  sink_.write("};");
+  put("};", 2);
   endLine();
 }
 

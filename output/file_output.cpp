@@ -16,6 +16,7 @@ namespace tarn {
 namespace {
 
 constexpr size_t kOutputBufferSize = size_t{1} << 20;
+constexpr size_t kDirectWrite = size_t{1} << 16;
 // Of the final name's last component, the temporary name keeps this much, so
 // that the temporary name stays within a file system's name limit.
 constexpr size_t kKeptNameLength = 100;
@@ -114,8 +115,9 @@ bool FileOutput::open(const std::string& path) {
     // An existing file that cannot be written is refused, as writing it in
     // place would be.
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
-    const unsigned mode = exists ? status.st_mode & 07777 : 0666 & ~currentUmask();
-    if (openTemporary(path, exists, mode)) {
+    // Permission bits only: set-user-ID and the like are not carried over.
+    const unsigned mode = exists ? status.st_mode & 0777 : 0666 & ~currentUmask();
+    if (openTemporary(path, exists ? &status : nullptr, mode)) {
       buffer_.resize(kOutputBufferSize);
       return true;
     }
@@ -131,7 +133,8 @@ bool FileOutput::open(const std::string& path) {
   return true;
 }
 
-bool FileOutput::openTemporary(const std::string& path, bool replacing, unsigned mode) {
+bool FileOutput::openTemporary(const std::string& path, const struct stat* replaced,
+                               unsigned mode) {
   installHandlers();
   std::string name = lastComponent(path).substr(0, kKeptNameLength);
   std::string pattern = directoryOf(path) + "/." + name + ".XXXXXX";
@@ -144,7 +147,13 @@ bool FileOutput::openTemporary(const std::string& path, bool replacing, unsigned
     activeTemporary.store(temporary_.c_str());
   }
   const bool moded = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-  (void)replacing;
+  // The replaced file's owner and group where the system lets us keep them
+  // (always for root); otherwise the new file is ours, as any new file is.
+  if (replaced != nullptr) {
+    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+      (void)!::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    }
+  }
   stream_ = moded ? ::fdopen(fd, "wb") : nullptr;
   if (stream_ == nullptr) {
     const int error = errno;
@@ -159,16 +168,20 @@ bool FileOutput::openTemporary(const std::string& path, bool replacing, unsigned
 
 void FileOutput::removeTemporary() {
   if (temporary_.empty()) return;
-  if (activeTemporary.load() == temporary_.c_str()) activeTemporary.store(nullptr);
+  // Removed before it is forgotten: a signal in between finds it recorded
+  // and removes it once more, which does no harm.
   ::unlink(temporary_.c_str());
+  if (activeTemporary.load() == temporary_.c_str()) activeTemporary.store(nullptr);
   temporary_.clear();
 }
 
 void FileOutput::write(const char* data, size_t size) {
   if (size == 0) return;  // an empty row or array: nothing to copy (data may be null)
-  if (size > buffer_.size() - used_) {
+  // Large pieces (a text writer's whole buffer) go straight to the file
+  // once what was gathered before them is out.
+  if (size > buffer_.size() - used_ || size >= kDirectWrite) {
     flushBuffer();
-    if (size >= buffer_.size()) {
+    if (size >= kDirectWrite) {
       if (!failed_ && std::fwrite(data, 1, size, stream_) != size) failed_ = true;
       return;
     }

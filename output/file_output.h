@@ -8,11 +8,13 @@
 // final name only when every write, the flush and the close succeeded. On any
 // failure, at exit, and on SIGINT, SIGTERM and SIGHUP the temporary file is
 // removed, so the previous output stays whole and no half-written file ever
-// carries the final name. The new file takes the mode of the file it
-// replaces (or 0666 less the umask); a symbolic or hard link under the final
+// carries the final name. The new file takes the permission bits (and,
+// where allowed, the owner) of the file it replaces, or 0666 less the umask; a symbolic or hard link under the final
 // name is replaced, not written through. Anything else (a device, a FIFO,
 // standard output) is written in place. SIGXFSZ is ignored, so a file-size
 // limit makes a write fail instead of ending the process.
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -45,7 +47,7 @@ class FileOutput final : public ByteSink {
   const std::string& temporaryPath() const { return temporary_; }
 
  private:
-  bool openTemporary(const std::string& path, bool replacing, unsigned mode);
+  bool openTemporary(const std::string& path, const struct stat* replaced, unsigned mode);
   void flushBuffer();
   void removeTemporary();
 

@@ -11,8 +11,11 @@ namespace tarn::test {
 
 std::string captureText(const std::function<void(ArrayWriter&)>& write) {
   StringSink sink;
-  CArrayWriter writer(sink);
-  write(writer);
+  {
+    // The writer hands its text to the sink at the latest when it goes.
+    CArrayWriter writer(sink);
+    write(writer);
+  }
   return sink.text();
 }
 

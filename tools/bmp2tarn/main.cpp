@@ -134,6 +134,7 @@ void writeOutput(const Bmp2TarnSettings& settings, const OutputNames& names, con
   FileOutput file;
   exitUnlessOk(openOutput(names, input, file), kUsage);
   const std::unique_ptr<ArrayWriter> writer = makeArrayWriter(settings, file);
+  if (!writer) fatal("%s", kMemoryMessage);
   writer->beginFile("#include <LumoTypes.h>");
   if (palette != nullptr) writePalette(*writer, names.baseSymbol, *palette, settings.word32Output);
   if (chain.layout == BlockLayout::producer) {

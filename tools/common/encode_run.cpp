@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "format/block_format.h"
@@ -38,8 +39,12 @@ RunStatus runChain(std::vector<uint8_t> data, const EncodeSettings& settings,
 }
 
 std::unique_ptr<ArrayWriter> makeArrayWriter(const EncodeSettings& settings, ByteSink& sink) {
-  if (settings.binaryOutput) return std::make_unique<BinaryArrayWriter>(sink);
-  return std::make_unique<CArrayWriter>(sink);
+  try {
+    if (settings.binaryOutput) return std::make_unique<BinaryArrayWriter>(sink);
+    return std::make_unique<CArrayWriter>(sink);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace tarn

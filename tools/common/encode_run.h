@@ -23,7 +23,8 @@ RunStatus headerLimitFailure(const std::string& inputPath, uint64_t size);
 RunStatus runChain(std::vector<uint8_t> data, const EncodeSettings& settings,
                    const std::string& inputPath, ChainResult& result);
 
-/// The binary form with -b (-bi), else the compatible C text.
+/// The binary form with -b (-bi), else the compatible C text; null when
+/// memory for its buffer is not there.
 std::unique_ptr<ArrayWriter> makeArrayWriter(const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace tarn

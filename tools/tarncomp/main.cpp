@@ -59,6 +59,7 @@ void writeOutput(const TarnCompSettings& settings, const OutputNames& names, con
   FileOutput file;
   exitUnlessOk(openOutput(names, input, file), kUsage);
   const std::unique_ptr<ArrayWriter> writer = makeArrayWriter(settings, file);
+  if (!writer) fatal("%s", kMemoryMessage);
   writer->beginFile("#include <TarnTypes.h>");
   if (chain.layout == BlockLayout::producer) {
     writeRawArray(*writer, names.symbolName, chain.bytes, settings.rawHeader);
