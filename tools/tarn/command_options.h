@@ -33,6 +33,10 @@ struct OptionRow {
   ApplyOption<Settings> apply;
 };
 
+/// A command's failure: prints "tarn COMMAND: message" on standard error and
+/// ends the command with status 1 (main turns the exception into the status).
+[[noreturn]] void commandFailed(std::string_view command, const std::string& message);
+
 /// One option's value and where it was given, for messages.
 struct GivenOption {
   std::string name;
@@ -98,6 +102,25 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
   return {};
 }
 
+/// The whole sequence a command starts with: the options files of `input`
+/// (and --config), then the command line, applied in that order through
+/// `rows`. Fails the command with the message of the first fault.
+template <class Settings>
+void gatherSettings(std::string_view command, std::span<const OptionRow<Settings>> rows,
+                    std::span<const std::string_view> flagNames, const RegisteredOptions& options,
+                    const std::string& input, Settings& settings) {
+  std::vector<GivenOption> given;
+  if (std::string failure = readOptionFiles(options.value("config"), input, flagNames, given);
+      !failure.empty()) {
+    commandFailed(command, failure);
+  }
+  const std::vector<GivenOption> commandLine = options.fromCommandLine();
+  given.insert(given.end(), commandLine.begin(), commandLine.end());
+  if (std::string failure = applyOptions<Settings>(rows, given, settings); !failure.empty()) {
+    commandFailed(command, failure);
+  }
+}
+
 /// Reads a whole file of at most `limit` bytes. Returns "" or the failure
 /// ("cannot read PATH: reason", or that it is too large).
 std::string readWholeFile(const std::filesystem::path& path, uint64_t limit,
@@ -105,10 +128,6 @@ std::string readWholeFile(const std::filesystem::path& path, uint64_t limit,
 
 /// Parses a whole decimal number in [low, high]; returns "" or the reason.
 std::string parseNumber(std::string_view text, uint32_t low, uint32_t high, uint32_t& value);
-
-/// A command's failure: prints "tarn COMMAND: message" on standard error and
-/// ends the command with status 1 (main turns the exception into the status).
-[[noreturn]] void commandFailed(std::string_view command, const std::string& message);
 
 /// A warning line "tarn COMMAND: message" on standard error.
 void commandWarning(std::string_view command, const std::string& message);

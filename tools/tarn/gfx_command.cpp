@@ -190,19 +190,9 @@ struct GfxCommand {
   std::vector<std::string> images;
 
   void run() const {
+    // With several images (a shared tile set) the first one's options file counts.
     GfxSettings settings;
-    std::vector<GivenOption> given;
-    if (std::string failure =
-            readOptionFiles(options.value("config"), images.front(), kFlags, given);
-        !failure.empty()) {
-      commandFailed(kCommand, failure);
-    }
-    const std::vector<GivenOption> commandLine = options.fromCommandLine();
-    given.insert(given.end(), commandLine.begin(), commandLine.end());
-    if (std::string failure = applyOptions<GfxSettings>(kOptions, given, settings);
-        !failure.empty()) {
-      commandFailed(kCommand, failure);
-    }
+    gatherSettings<GfxSettings>(kCommand, kOptions, kFlags, options, images.front(), settings);
 
     std::vector<Picture> pictures;
     for (const std::string& image : images) pictures.push_back(readImage(image));

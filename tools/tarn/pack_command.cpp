@@ -59,17 +59,7 @@ struct PackCommand {
 
   void run() const {
     PackSettings settings;
-    std::vector<GivenOption> given;
-    if (std::string failure = readOptionFiles(options.value("config"), input, kFlags, given);
-        !failure.empty()) {
-      commandFailed(kCommand, failure);
-    }
-    const std::vector<GivenOption> commandLine = options.fromCommandLine();
-    given.insert(given.end(), commandLine.begin(), commandLine.end());
-    if (std::string failure = applyOptions<PackSettings>(kOptions, given, settings);
-        !failure.empty()) {
-      commandFailed(kCommand, failure);
-    }
+    gatherSettings<PackSettings>(kCommand, kOptions, kFlags, options, input, settings);
 
     // A stage cannot state 2^24 bytes or more in its header word: refuse
     // before reading. auto may still store such a file plain.
