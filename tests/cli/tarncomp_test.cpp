@@ -544,6 +544,40 @@ TEST(TarnCompOutput, SignalDuringTheWriteKeepsThePreviousOutput) {
   }
 }
 
+// Two runs writing one name at once: whichever finishes last wins, but the
+// file is always one whole output, never bytes of both.
+TEST(TarnCompOutput, TwoRunsAtOnceLeaveOneWholeOutput) {
+  test::TempDir dir;
+  test::writeFile(dir / "big.bin", test::randomBytes(8 << 20, 6));
+  test::writeFile(dir / "small.bin", test::randomBytes(64 << 10, 7));
+  std::map<std::string, std::string> alone;
+  for (const char* input : {"big.bin", "small.bin"}) {
+    ASSERT_EQ(test::runTool(TARNCOMP_PATH, {"-O", "same.c", input}, dir.path()).status, 0);
+    alone[input] = test::readText(dir / "same.c");
+  }
+  fs::remove(dir / "same.c");
+  std::vector<pid_t> children;
+  for (const char* input : {"big.bin", "small.bin"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::chdir(dir.path().c_str());
+      ::execl(TARNCOMP_PATH, TARNCOMP_PATH, "-O", "same.c", input, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string result = test::readText(dir / "same.c");
+  EXPECT_TRUE(result == alone["big.bin"] || result == alone["small.bin"])
+      << "a mix of " << result.size() << " bytes";
+  expectOnly(dir, {"big.bin", "same.c", "small.bin"});
+}
+
 TEST(TarnCompOutput, ReplacesLinksAndKeepsTheMode) {
   test::TempDir dir;
   test::writeFile(dir / "a.bin", kMap);
