@@ -31,6 +31,8 @@ need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev:/usr/include/benchmark/ben
 BUILD_DIR=${BUILD_DIR:-build/bench}
 RESULTS=${RESULTS:-$BUILD_DIR/bench-results}
 RUNS=${RUNS:-5}
+LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
+TIME_START=$(date -u '+%Y-%m-%d %H:%M:%S')
 
 # hyperfine is optional: install it where we may, else time with the shell.
 if ! command -v hyperfine >/dev/null 2>&1 && [[ $(id -u) == 0 ]] &&
@@ -384,7 +386,8 @@ fi
   echo "# Whole-process benchmark"
   echo
   echo "Machine: $(lscpu | awk -F: '/Model name/ { gsub(/^ +/, "", $2); print $2; exit }'), $(nproc) CPUs;" \
-    "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)."
+    "load average at the start: $LOAD_START, at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo "Run from $TIME_START to $(date -u '+%H:%M:%S') UTC."
   echo "Source: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
     "$( [[ -n $(git status --porcelain 2>/dev/null) ]] && echo '(with uncommitted changes)')."
   echo "Timing: $( ((HAVE_HYPERFINE)) && echo "hyperfine -N, 1 warm-up, at least $RUNS runs" ||
