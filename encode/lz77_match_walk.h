@@ -219,6 +219,10 @@ inline constexpr uint32_t kLinkBlock = 2048;
 /// than this many positions from p on are linked.
 inline constexpr uint32_t kLinkAhead = 32;
 
+/// Most positions insertEach takes in one step without insertUpTo: fewer
+/// than a short copy, so that long copies (runs) keep the deferred heads.
+inline constexpr uint32_t kInsertEachLimit = 8;
+
 /// Multiplicative hash of a prefix packed little-endian in v (top kHashBits
 /// bits of the product).
 inline uint32_t hashWord(uint32_t v) {
@@ -376,6 +380,7 @@ struct MatcherState {
   void insertOne(uint32_t q);
   template <bool kSix>
   void insertUpTo(uint32_t end);
+  void insertEach(uint32_t end);
   void insertUpTo(uint32_t end) { six ? insertUpTo<true>(end) : insertUpTo<false>(end); }
   template <bool kDelayed>
   Lz77Match walk(uint32_t p, uint32_t cap) const;
@@ -457,6 +462,37 @@ inline void MatcherState::insertUpTo(uint32_t end) {
     head4[hash4(src + deferred)] = deferred;
   }
   while (inserted < end) insertOne(inserted++);
+}
+
+// insertUpTo for the few positions a search in delayed mode has passed: one
+// position after the other, every head stored at once (the chains come out
+// the same), with the counters in locals. Longer steps, which runs make
+// (long copies), go through insertUpTo, whose deferred head stores are what
+// makes runs cheap.
+inline void MatcherState::insertEach(uint32_t end) {
+  end = std::min(end, insertEnd);
+  uint32_t q = inserted;
+  if (q >= end) return;
+  if (q == 0 || end > insertEndWide || end - q > kInsertEachLimit) {
+    insertUpTo<false>(end);
+    return;
+  }
+  uint32_t run = currentRun;
+  for (; q < end; ++q) {
+    const uint32_t slot = q % kRing;
+    const uint64_t w = load64(src + q - 1);
+    const uint32_t v = static_cast<uint32_t>(w >> 8);
+    const uint32_t h = hashWord(v & 0xFFFFFF);
+    link[slot] = head[h];
+    head[h] = q;
+    const uint32_t h4 = hashWord(v);
+    link4[slot] = head4[h4];
+    head4[h4] = q;
+    run = ((w ^ w >> 8) & 0xFF) != 0 ? q : run;
+    runStart[slot] = run;
+  }
+  inserted = q;
+  currentRun = run;
 }
 
 // The search at p: the longest match within [minD, min(4096, p)], nearest on a
@@ -571,7 +607,7 @@ template <SearchMode kMode>
     }
     return s.walk<false>(p, cap);
   } else if constexpr (kMode == SearchMode::delayed) {
-    s.insertUpTo<false>(p - s.minD + 1);
+    s.insertEach(p - s.minD + 1);
     return s.walk<true>(p, cap);
   } else {
     return {};
