@@ -26,9 +26,9 @@ size_t lz77Bound(size_t n);
 size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out,
                   Lz77Matcher& matcher);
 
-/// The same with a matcher of its own: allocates its tables (about 512 KiB,
-/// of which the greedy parse uses 352)
-/// for the call, and may throw std::bad_alloc.
+/// The same with a matcher of its own, whose tables (about 512 KiB, of which
+/// the greedy parse touches 352) are allocated for the call; may throw
+/// std::bad_alloc.
 size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out);
 
 }  // namespace tarn
