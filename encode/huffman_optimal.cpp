@@ -51,9 +51,6 @@ namespace tarn {
 
 namespace {
 
-constexpr uint8_t kSlot0LeafFlag = 0x80;
-constexpr uint8_t kSlot1LeafFlag = 0x40;
-
 /// A node of the tree built from lengths. child[s] >= 0 is an internal
 /// node's index, < 0 the leaf of symbol -1 - child[s].
 struct TreeNode {
@@ -123,8 +120,8 @@ struct Pending {
 };
 
 uint8_t entryFlags(const TreeNode& node) {
-  return static_cast<uint8_t>((isLeaf(node.child[0]) ? kSlot0LeafFlag : 0) |
-                              (isLeaf(node.child[1]) ? kSlot1LeafFlag : 0));
+  return static_cast<uint8_t>((isLeaf(node.child[0]) ? kTreeTableSlot0Leaf : 0) |
+                              (isLeaf(node.child[1]) ? kTreeTableSlot1Leaf : 0));
 }
 
 /// Places the pairs (see the opening comment) into `table`. False when no
@@ -258,7 +255,7 @@ HuffmanCodeError buildHuffmanCode(std::span<const uint32_t> lengths, HuffmanCode
                                   uint32_t maxOffset) {
   std::vector<TreeNode> nodes;
   if (!treeFromLengths(lengths, nodes)) return HuffmanCodeError::notComplete;
-  if (!layOut(nodes, std::min<uint32_t>(maxOffset, 63), code.table)) {
+  if (!layOut(nodes, std::min(maxOffset, kTreeTableMaxOffset), code.table)) {
     return HuffmanCodeError::noLayout;
   }
   code.lengths.fill(0);

@@ -4,10 +4,6 @@ namespace tarn {
 
 namespace {
 
-constexpr uint32_t kMaxOffset = 63;
-constexpr uint8_t kSlot0LeafFlag = 0x80;
-constexpr uint8_t kSlot1LeafFlag = 0x40;
-
 // Construction state of one table. `pairCount` is the pair being filled (and
 // the number of pairs completed); `nextPair` the first pair not yet promised
 // to the children of an internal entry.
@@ -45,10 +41,10 @@ bool emitTreeLevel(TableBuilder& b, int16_t index, int slot, uint32_t level) {
     entry = static_cast<uint8_t>(node.value);
   } else {
     const uint32_t offset = b.nextPair - b.pairCount - 1;
-    if (offset > kMaxOffset) return false;
+    if (offset > kTreeTableMaxOffset) return false;
     entry = static_cast<uint8_t>(offset);
-    if (b.isLeaf(node.child[0])) entry |= kSlot0LeafFlag;
-    if (b.isLeaf(node.child[1])) entry |= kSlot1LeafFlag;
+    if (b.isLeaf(node.child[0])) entry |= kTreeTableSlot0Leaf;
+    if (b.isLeaf(node.child[1])) entry |= kTreeTableSlot1Leaf;
     ++b.nextPair;
   }
   b.table.bytes[2 * b.pairCount + slot] = entry;

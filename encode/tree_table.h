@@ -26,6 +26,12 @@ inline constexpr size_t kHuffmanNodePoolSize = 512;
 /// Largest TreeTable: one pair per symbol value of 8-bit symbols.
 inline constexpr size_t kTreeTableCapacity = 512;
 
+/// Flags of an internal entry (its slot 0 or slot 1 child is a leaf), and the
+/// largest offset its 6-bit field holds.
+inline constexpr uint8_t kTreeTableSlot0Leaf = 0x80;
+inline constexpr uint8_t kTreeTableSlot1Leaf = 0x40;
+inline constexpr uint32_t kTreeTableMaxOffset = 63;
+
 /// One node of the Huffman tree. Nodes 0 to n - 1 are the leaves (n symbol
 /// values), nodes n to 2n - 2 the internal nodes in order of creation; node
 /// 2n - 2 is the root.
