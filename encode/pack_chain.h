@@ -63,7 +63,7 @@ PackResult runPackChain(std::span<const uint8_t> in, std::span<const PackStage> 
 struct PackCandidate {
   std::vector<PackStage> chain;  ///< empty: no encoding
   bool ok = false;               ///< false: refused (see runPackChain)
-  size_t size = 0;               ///< length of its final block when ok
+  size_t size = 0;  ///< length of its final block when ok; for no encoding, of the input
 };
 
 struct AutoPackResult {
