@@ -55,13 +55,18 @@ if [[ $(cmake --build "$BUILD_DIR" --target help 2>&1) == *" Bmp2Tarn"* ]]; then
   targets+=(Bmp2Tarn)
   HAVE_BMP2TARN=1
 fi
-HAVE_TARN=0
-if [[ $(cmake --build "$BUILD_DIR" --target help 2>&1)$'\n' == *" tarn"$'\n'* ]]; then
-  targets+=(tarn)
-  HAVE_TARN=1
-fi
 cmake --build "$BUILD_DIR" --target "${targets[@]}" -j8 >/dev/null 2>&1 ||
   cmake --build "$BUILD_DIR" --target "${targets[@]}" -j8
+# tarn is built on its own: where it does not build, the other tools' cases
+# still run and the results say that tarn's are missing.
+HAVE_TARN=0
+if [[ $(cmake --build "$BUILD_DIR" --target help 2>&1)$'\n' == *" tarn"$'\n'* ]]; then
+  if cmake --build "$BUILD_DIR" --target tarn -j8 >"$BUILD_DIR/tarn-build.log" 2>&1; then
+    HAVE_TARN=1
+  else
+    echo "tarn does not build (see $BUILD_DIR/tarn-build.log): its cases are left out" >&2
+  fi
+fi
 
 TARNCOMP=$BUILD_DIR/tools/tarncomp/TarnComp
 BMP2TARN=$BUILD_DIR/tools/bmp2tarn/Bmp2Tarn
@@ -437,7 +442,7 @@ fi
     printf '%s\n' "${AUTO_LINES[@]}"
   else
     echo
-    echo "(tarn is not built in this tree: its cases are left out)"
+    echo "(tarn is not built in this tree, or did not build: its cases are left out)"
   fi
 } >"$RESULTS/results.md"
 echo
