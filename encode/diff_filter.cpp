@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "encode/stage_header.h"
+#include "format/block_format.h"
 
 namespace tarn {
 

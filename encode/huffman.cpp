@@ -41,8 +41,8 @@
 #include <utility>
 
 #include "encode/huffman_bit_writer.h"
-#include "encode/stage_header.h"
 #include "encode/tree_table.h"
+#include "format/block_format.h"
 
 namespace tarn {
 

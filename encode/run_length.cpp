@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "encode/stage_header.h"
+#include "format/block_format.h"
 
 namespace tarn {
 

@@ -41,6 +41,8 @@ inline size_t padToWord(uint8_t* out, size_t length) {
 }
 
 /// Rounds n up to a multiple of 4.
-inline constexpr size_t roundUpToWord(size_t n) { return (n + 3) & ~size_t{3}; }
+inline constexpr size_t roundUpToWord(size_t n) {
+  return (n + 3) & ~size_t{3};
+}
 
 }  // namespace tarn

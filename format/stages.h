@@ -18,11 +18,11 @@ enum class StageKind : uint8_t { diff, runLength, lz77, huffman };
 
 struct StageInfo {
   StageKind kind;
-  char letter;                 ///< d, r, l, h
-  std::string_view suffix;     ///< "_Diff", "_RL", "_LZ", "_Huff"
+  char letter;                   ///< d, r, l, h
+  std::string_view suffix;       ///< "_Diff", "_RL", "_LZ", "_Huff"
   std::array<uint8_t, 2> types;  ///< the type bytes its blocks may carry
   uint8_t typeCount;             ///< how many of `types` are used
-  std::string_view name;       ///< "diff", "rle", "lz77", "huff"
+  std::string_view name;         ///< "diff", "rle", "lz77", "huff"
 
   std::span<const uint8_t> typeBytes() const { return {types.data(), typeCount}; }
   bool hasType(uint8_t type) const {

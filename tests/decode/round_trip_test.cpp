@@ -22,16 +22,7 @@ namespace {
 
 using test::Bytes;
 
-enum class Stage {
-  kRunLength,
-  kLz77,
-  kLz77Near2,
-  kLz77Literals,
-  kHuffman4,
-  kHuffman8,
-  kDiff8,
-  kDiff16
-};
+enum class Stage { runLength, lz77, lz77Near2, lz77Literals, huffman4, huffman8, diff8, diff16 };
 
 struct StageDef {
   Stage stage;
@@ -40,10 +31,10 @@ struct StageDef {
 };
 
 constexpr StageDef kStages[] = {
-    {Stage::kRunLength, "r", 0x30},  {Stage::kLz77, "l1", 0x10},
-    {Stage::kLz77Near2, "l2", 0x10}, {Stage::kLz77Literals, "l5000", 0x10},
-    {Stage::kHuffman4, "h4", 0x24},  {Stage::kHuffman8, "h8", 0x28},
-    {Stage::kDiff8, "d8", 0x81},     {Stage::kDiff16, "d16", 0x82},
+    {Stage::runLength, "r", 0x30},  {Stage::lz77, "l1", 0x10},
+    {Stage::lz77Near2, "l2", 0x10}, {Stage::lz77Literals, "l5000", 0x10},
+    {Stage::huffman4, "h4", 0x24},  {Stage::huffman8, "h8", 0x28},
+    {Stage::diff8, "d8", 0x81},     {Stage::diff16, "d16", 0x82},
 };
 
 const StageDef& stageDef(Stage stage) {
@@ -56,32 +47,30 @@ const StageDef& stageDef(Stage stage) {
 // Runs one stage over `in`; false when the Huffman encoder cannot build its table.
 bool encodeStage(Stage stage, const Bytes& in, Bytes& out) {
   switch (stage) {
-    case Stage::kRunLength:
+    case Stage::runLength:
       out.resize(runLengthBound(in.size()));
       out.resize(encodeRunLength(in, out));
       return true;
-    case Stage::kLz77:
-    case Stage::kLz77Near2:
-    case Stage::kLz77Literals: {
-      const uint32_t minDistance = stage == Stage::kLz77        ? 1
-                                   : stage == Stage::kLz77Near2 ? 2
-                                                                : 5000;
+    case Stage::lz77:
+    case Stage::lz77Near2:
+    case Stage::lz77Literals: {
+      const uint32_t minDistance = stage == Stage::lz77 ? 1 : stage == Stage::lz77Near2 ? 2 : 5000;
       out.resize(lz77Bound(in.size()));
       out.resize(encodeLz77(in, minDistance, out));
       return true;
     }
-    case Stage::kHuffman4:
-    case Stage::kHuffman8: {
+    case Stage::huffman4:
+    case Stage::huffman8: {
       out.resize(huffmanBound(in.size()));
-      const HuffmanResult result = encodeHuffman(in, stage == Stage::kHuffman4 ? 4 : 8, out);
+      const HuffmanResult result = encodeHuffman(in, stage == Stage::huffman4 ? 4 : 8, out);
       if (!result.ok) return false;
       out.resize(result.length);
       return true;
     }
-    case Stage::kDiff8:
-    case Stage::kDiff16:
+    case Stage::diff8:
+    case Stage::diff16:
       out.resize(diffFilterBound(in.size()));
-      out.resize(encodeDiff(in, stage == Stage::kDiff8 ? 8 : 16, out));
+      out.resize(encodeDiff(in, stage == Stage::diff8 ? 8 : 16, out));
       return true;
   }
   return false;
@@ -91,7 +80,7 @@ bool encodeStage(Stage stage, const Bytes& in, Bytes& out) {
 // 16-bit filtering drops an odd last byte of three or more bytes, which then
 // decodes as 0 (a single byte survives in the first unit).
 Bytes expectedBack(Stage stage, Bytes in) {
-  if (stage == Stage::kDiff16 && in.size() % 2 == 1 && in.size() >= 3) in.back() = 0;
+  if (stage == Stage::diff16 && in.size() % 2 == 1 && in.size() >= 3) in.back() = 0;
   return in;
 }
 
@@ -203,22 +192,22 @@ std::string chainName(const Chain& chain) {
 
 const std::vector<Chain>& chains() {
   static const std::vector<Chain> list = {
-      {Stage::kRunLength},
-      {Stage::kLz77},
-      {Stage::kLz77Near2},
-      {Stage::kLz77Literals},
-      {Stage::kHuffman4},
-      {Stage::kHuffman8},
-      {Stage::kDiff8},
-      {Stage::kDiff16},
-      {Stage::kRunLength, Stage::kLz77, Stage::kHuffman8, Stage::kDiff16, Stage::kHuffman4},
-      {Stage::kDiff16, Stage::kLz77, Stage::kHuffman8},
-      {Stage::kDiff8, Stage::kRunLength, Stage::kLz77Near2},
-      {Stage::kHuffman8, Stage::kLz77},
-      {Stage::kHuffman4, Stage::kHuffman8},
-      {Stage::kRunLength, Stage::kRunLength},
-      {Stage::kLz77, Stage::kLz77},
-      {Stage::kHuffman8, Stage::kHuffman8},
+      {Stage::runLength},
+      {Stage::lz77},
+      {Stage::lz77Near2},
+      {Stage::lz77Literals},
+      {Stage::huffman4},
+      {Stage::huffman8},
+      {Stage::diff8},
+      {Stage::diff16},
+      {Stage::runLength, Stage::lz77, Stage::huffman8, Stage::diff16, Stage::huffman4},
+      {Stage::diff16, Stage::lz77, Stage::huffman8},
+      {Stage::diff8, Stage::runLength, Stage::lz77Near2},
+      {Stage::huffman8, Stage::lz77},
+      {Stage::huffman4, Stage::huffman8},
+      {Stage::runLength, Stage::runLength},
+      {Stage::lz77, Stage::lz77},
+      {Stage::huffman8, Stage::huffman8},
   };
   return list;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "encode/lz77_matcher.h"
-#include "encode/stage_header.h"
+#include "format/block_format.h"
 #include "support/lz77_reference.h"
 #include "support/test_support.h"
 

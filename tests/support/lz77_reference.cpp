@@ -1,6 +1,6 @@
 #include "support/lz77_reference.h"
 
-#include "encode/stage_header.h"
+#include "format/block_format.h"
 
 namespace tarn::test {
 
