@@ -13,6 +13,17 @@
 
 namespace tarn {
 
+// Where one temporary file is registered for removal by the signal and exit
+// handlers. Slots form a list that only grows: a handler may be walking it at
+// any moment, so a slot is never freed, only handed to the next temporary
+// file once its own is gone. Every field is a lock-free atomic (or fixed
+// before the slot is published), which is what a handler may touch.
+struct TemporarySlot {
+  std::atomic<const char*> path{nullptr};  ///< the file to remove; null when none
+  std::atomic<bool> taken{false};
+  TemporarySlot* next = nullptr;
+};
+
 namespace {
 
 constexpr size_t kOutputBufferSize = size_t{1} << 20;
@@ -22,25 +33,44 @@ constexpr size_t kDirectWrite = size_t{1} << 16;
 constexpr size_t kKeptNameLength = 100;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary file being written, for the signal handlers and the exit
-// handler. A plain C string that lives until it is replaced, so a handler can
-// read it without locks.
-std::atomic<const char*> activeTemporary{nullptr};
+std::atomic<TemporarySlot*> registeredSlots{nullptr};
 
-void removeActiveTemporary() {
-  const char* path = activeTemporary.exchange(nullptr);
-  if (path != nullptr) ::unlink(path);
+// A free slot of the list, or a new one at its head. May throw std::bad_alloc.
+TemporarySlot* takeSlot() {
+  for (TemporarySlot* slot = registeredSlots.load(); slot != nullptr; slot = slot->next) {
+    bool free = false;
+    if (slot->taken.compare_exchange_strong(free, true)) return slot;
+  }
+  auto* slot = new TemporarySlot;
+  slot->taken.store(true);
+  slot->next = registeredSlots.load();
+  while (!registeredSlots.compare_exchange_weak(slot->next, slot)) {
+  }
+  return slot;
 }
 
-// Removes the temporary file, then ends the process as the signal would have.
+void releaseSlot(TemporarySlot* slot) {
+  slot->path.store(nullptr);
+  slot->taken.store(false);
+}
+
+// Only unlink() and atomics: safe in a signal handler.
+void removeRegisteredTemporaries() {
+  for (TemporarySlot* slot = registeredSlots.load(); slot != nullptr; slot = slot->next) {
+    const char* path = slot->path.exchange(nullptr);
+    if (path != nullptr) ::unlink(path);
+  }
+}
+
+// Removes the temporary files, then ends the process as the signal would have.
 extern "C" void cleanupAndRaise(int signal) {
-  removeActiveTemporary();
+  removeRegisteredTemporaries();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
 extern "C" void cleanupAtExit() {
-  removeActiveTemporary();
+  removeRegisteredTemporaries();
 }
 
 void installHandlers() {
@@ -59,8 +89,9 @@ void installHandlers() {
   });
 }
 
-// Blocks the cleanup signals while a temporary file is created and recorded,
-// so that no signal finds it created but not yet recorded.
+// Holds the cleanup signals back for its lifetime: while a temporary file is
+// created and registered, so that no signal finds it created but not yet
+// registered, and while a set of files is renamed into place.
 class SignalBlock {
  public:
   SignalBlock() {
@@ -70,6 +101,8 @@ class SignalBlock {
     sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   ~SignalBlock() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
 
  private:
   sigset_t saved_;
@@ -105,6 +138,8 @@ bool FileOutput::open(const std::string& path) {
   // failed-write message instead of a signal that leaves no word.
   std::signal(SIGXFSZ, SIG_IGN);
   path_ = path;
+  failed_ = false;
+  error_ = 0;
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   // A name without a last component ("", "dir/") cannot be replaced: it is
@@ -138,13 +173,20 @@ bool FileOutput::openTemporary(const std::string& path, const struct stat* repla
   installHandlers();
   std::string name = lastComponent(path).substr(0, kKeptNameLength);
   std::string pattern = directoryOf(path) + "/." + name + ".XXXXXX";
+  TemporarySlot* slot = takeSlot();
   int fd = -1;
   {
     const SignalBlock block;
     fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+      const int error = errno;
+      releaseSlot(slot);
+      errno = error;
+      return false;
+    }
     temporary_ = pattern;
-    activeTemporary.store(temporary_.c_str());
+    slot_ = slot;
+    slot_->path.store(temporary_.c_str());
   }
   const bool moded = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
   // The replaced file's owner and group where the system lets us keep them
@@ -168,11 +210,18 @@ bool FileOutput::openTemporary(const std::string& path, const struct stat* repla
 
 void FileOutput::removeTemporary() {
   if (temporary_.empty()) return;
-  // Removed before it is forgotten: a signal in between finds it recorded
+  // Removed before it is forgotten: a signal in between finds it registered
   // and removes it once more, which does no harm.
   ::unlink(temporary_.c_str());
-  if (activeTemporary.load() == temporary_.c_str()) activeTemporary.store(nullptr);
+  releaseSlot(slot_);
+  slot_ = nullptr;
   temporary_.clear();
+}
+
+void FileOutput::fail() {
+  if (failed_) return;
+  failed_ = true;
+  error_ = errno;
 }
 
 void FileOutput::write(const char* data, size_t size) {
@@ -182,7 +231,7 @@ void FileOutput::write(const char* data, size_t size) {
   if (size > buffer_.size() - used_ || size >= kDirectWrite) {
     flushBuffer();
     if (size >= kDirectWrite) {
-      if (!failed_ && std::fwrite(data, 1, size, stream_) != size) failed_ = true;
+      if (!failed_ && std::fwrite(data, 1, size, stream_) != size) fail();
       return;
     }
   }
@@ -191,30 +240,49 @@ void FileOutput::write(const char* data, size_t size) {
 }
 
 void FileOutput::flushBuffer() {
-  if (used_ > 0 && !failed_ && std::fwrite(buffer_.data(), 1, used_, stream_) != used_) {
-    failed_ = true;
-  }
+  if (used_ > 0 && !failed_ && std::fwrite(buffer_.data(), 1, used_, stream_) != used_) fail();
   used_ = 0;
 }
 
-bool FileOutput::close() {
-  if (stream_ == nullptr) return true;
+bool FileOutput::finish() {
+  if (stream_ == nullptr) return !failed_;
   flushBuffer();
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  const bool flushed = std::fflush(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  bool ok = !failed_ && flushed && closed;
-  if (!temporary_.empty()) {
-    if (ok) ok = std::rename(temporary_.c_str(), path_.c_str()) == 0;
-    if (ok) {
-      activeTemporary.store(nullptr);
-      temporary_.clear();
-    } else {
-      removeTemporary();
-    }
+  if (std::fflush(stream) != 0) fail();
+  if (std::fclose(stream) != 0) fail();
+  // Nothing more is written: a run of several files holds one buffer at a time.
+  std::vector<char>().swap(buffer_);
+  if (failed_) removeTemporary();
+  return !failed_;
+}
+
+bool FileOutput::commit() {
+  if (!finish()) return false;
+  if (temporary_.empty()) return true;
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    fail();
+    removeTemporary();
+    return false;
   }
-  return ok;
+  // Renamed: the registered name no longer exists and must not be removed
+  // should a later file of this process take it.
+  releaseSlot(slot_);
+  slot_ = nullptr;
+  temporary_.clear();
+  return true;
+}
+
+bool FileOutput::close() {
+  return finish() && commit();
+}
+
+size_t FileOutput::commitAll(std::span<FileOutput* const> outputs) {
+  const SignalBlock block;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->commit()) return i;
+  }
+  return outputs.size();
 }
 
 }  // namespace tarn

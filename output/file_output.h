@@ -1,28 +1,37 @@
 #pragma once
-// The output file of a run. Bytes are gathered in a buffer and written in
+// An output file of a run. Bytes are gathered in a buffer and written in
 // large pieces; a failed write is remembered and reported when the file is
-// closed.
+// finished.
 //
 // When the final name is a regular file or does not exist yet, the bytes go
-// to a temporary file in the same directory, which close() renames over the
-// final name only when every write, the flush and the close succeeded. On any
-// failure, at exit, and on SIGINT, SIGTERM and SIGHUP the temporary file is
+// to a temporary file in the same directory, which is renamed over the final
+// name only when every write, the flush and the close succeeded. Until then
+// the temporary file is registered for removal: on any failure, when the
+// output is destroyed, at exit, and on SIGINT, SIGTERM and SIGHUP it is
 // removed, so the previous output stays whole and no half-written file ever
-// carries the final name. The new file takes the permission bits (and,
-// where allowed, the owner) of the file it replaces, or 0666 less the umask; a symbolic or hard link under the final
-// name is replaced, not written through. Anything else (a device, a FIFO,
-// standard output) is written in place. SIGXFSZ is ignored, so a file-size
-// limit makes a write fail instead of ending the process.
+// carries the final name. The new file takes the permission bits (and, where
+// allowed, the owner) of the file it replaces, or 0666 less the umask; a
+// symbolic or hard link under the final name is replaced, not written
+// through. Anything else (a device, a FIFO, standard output) is written in
+// place. SIGXFSZ is ignored, so a file-size limit makes a write fail instead
+// of ending the process.
+//
+// One file is written with open(), write() and close(). Several files that
+// must change together are each opened, written and finish()ed, and only
+// then put in place with commitAll(): a failure before that changes none.
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "output/byte_sink.h"
 
 namespace tarn {
+
+struct TemporarySlot;
 
 class FileOutput final : public ByteSink {
  public:
@@ -39,24 +48,44 @@ class FileOutput final : public ByteSink {
   bool open(const std::string& path);
   using ByteSink::write;
   void write(const char* data, size_t size) override;
-  /// Flushes and closes, then puts a temporary file in place; false when any
-  /// write, the flush, the close or the rename failed (the final name then
-  /// still holds what it held before).
+  /// Flushes and closes the file. A temporary file stays beside the final
+  /// name, still registered for removal, until commit() puts it in place.
+  /// False when any write, the flush or the close failed; the temporary file
+  /// is then removed.
+  bool finish();
+  /// Renames a finished temporary file over the final name (nothing to do for
+  /// a file written in place); false when the rename failed or the file was
+  /// not finished whole, the final name then holding what it held before.
+  bool commit();
+  /// finish() then commit().
   bool close();
+  /// The system's error number of the first failure of a write, the flush,
+  /// the close or the rename; 0 while none failed.
+  int error() const { return error_; }
   /// The temporary file being written, empty when writing in place.
   const std::string& temporaryPath() const { return temporary_; }
+
+  /// Commits `outputs` in order with SIGINT, SIGTERM and SIGHUP held back, so
+  /// that such a signal cannot stop the renames halfway: it takes effect once
+  /// all are done. Stops at the first that fails and returns its index (the
+  /// later ones stay uncommitted and are removed with their outputs), or
+  /// outputs.size() when all succeeded.
+  static size_t commitAll(std::span<FileOutput* const> outputs);
 
  private:
   bool openTemporary(const std::string& path, const struct stat* replaced, unsigned mode);
   void flushBuffer();
+  void fail();
   void removeTemporary();
 
   std::FILE* stream_ = nullptr;
   std::string path_;
   std::string temporary_;
+  TemporarySlot* slot_ = nullptr;  ///< where temporary_ is registered for removal
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace tarn

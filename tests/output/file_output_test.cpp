@@ -82,6 +82,51 @@ TEST(FileOutput, AbandonedFileLeavesThePreviousOutput) {
   EXPECT_EQ(test::readText(dir / "out.c"), "old");
 }
 
+// A finished file waits beside the final name for its commit; one never
+// committed is removed with its output.
+TEST(FileOutput, FinishedFileTakesThePlaceOnlyWhenCommitted) {
+  TempDir dir;
+  test::writeText(dir / "a.c", "old a");
+  test::writeText(dir / "b.c", "old b");
+  {
+    FileOutput committed;
+    FileOutput abandoned;
+    ASSERT_TRUE(committed.open((dir / "a.c").string()));
+    ASSERT_TRUE(abandoned.open((dir / "b.c").string()));
+    committed.write("new a");
+    abandoned.write("new b");
+    ASSERT_TRUE(committed.finish());
+    ASSERT_TRUE(abandoned.finish());
+    EXPECT_FALSE(committed.isOpen());
+    EXPECT_EQ(test::readText(dir / "a.c"), "old a");
+    EXPECT_EQ(dir.entries().size(), 4u);  // both temporary files wait
+    FileOutput* const first[] = {&committed};
+    EXPECT_EQ(FileOutput::commitAll(first), 1u);
+    EXPECT_EQ(test::readText(dir / "a.c"), "new a");
+    EXPECT_TRUE(committed.temporaryPath().empty());
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c", "b.c"}));
+  EXPECT_EQ(test::readText(dir / "b.c"), "old b");
+}
+
+// A rename that fails (here the directory went away) is reported with the
+// system's reason, and stops a set of commits at that file.
+TEST(FileOutput, FailedCommitStopsTheSetAndGivesTheReason) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  FileOutput gone;
+  FileOutput later;
+  ASSERT_TRUE(gone.open((dir / "sub" / "a.c").string()));
+  ASSERT_TRUE(later.open((dir / "b.c").string()));
+  ASSERT_TRUE(gone.finish());
+  ASSERT_TRUE(later.finish());
+  fs::remove_all(dir / "sub");
+  FileOutput* const both[] = {&gone, &later};
+  EXPECT_EQ(FileOutput::commitAll(both), 0u);
+  EXPECT_EQ(gone.error(), ENOENT);
+  EXPECT_FALSE(fs::exists(dir / "b.c"));
+}
+
 TEST(FileOutput, LinksAreReplacedNotWrittenThrough) {
   TempDir dir;
   test::writeText(dir / "target.c", "target");
