@@ -96,6 +96,13 @@ RunStatus readInput(InputFile& input, const std::string& inputPath, uint64_t lim
   return RunStatus::success();
 }
 
+RunStatus checkInputSize(const InputFile& input, const std::string& inputPath, uint64_t limit) {
+  if (!input.regular || input.size <= limit) return RunStatus::success();
+  return RunStatus::failure("Can't read: " + inputPath + " (" + std::to_string(input.size) +
+                            " bytes, more than the " + std::to_string(limit) +
+                            " bytes this tool reads)\n");
+}
+
 RunStatus closeInput(InputFile& input, const std::string& inputPath) {
   if (input.stream == nullptr) return RunStatus::success();
   std::FILE* stream = input.stream;

@@ -47,6 +47,11 @@ enum class ReadEnd {
 RunStatus readInput(InputFile& input, const std::string& inputPath, uint64_t limit,
                     std::vector<uint8_t>& data, ReadEnd& end);
 
+/// Refuses a regular file larger than `limit` before anything is read:
+/// "Can't read: %s (N bytes, more than the LIMIT bytes this tool reads)".
+/// Anything else passes; readInput bounds a stream as it reads.
+RunStatus checkInputSize(const InputFile& input, const std::string& inputPath, uint64_t limit);
+
 /// Closes the input: "Can't close: %s" on failure.
 RunStatus closeInput(InputFile& input, const std::string& inputPath);
 

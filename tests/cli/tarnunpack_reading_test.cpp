@@ -297,6 +297,64 @@ TEST(tarnunpackOutput, OpenFailureGivesTheReason) {
   EXPECT_EQ(result.err, "Can't open: nodir/out.bin (No such file or directory)\n");
 }
 
+// A write that fails after the file was opened says why, and the previous
+// output under the final name stays whole, with no temporary file left.
+TEST(tarnunpackOutput, FailedWritesGiveTheReasonAndKeepThePreviousOutput) {
+  const Bytes data = test::randomBytes(4096, 9);
+  struct WriteCase {
+    const char* name;
+    bool needsDevFull;
+    std::vector<std::string> args;  // for /bin/sh; $0 is TarnUnpack
+    const char* message;
+  };
+  const WriteCase cases[] = {
+      // One block of 512 bytes: less than the 4096 bytes to write.
+      {"FileSizeLimit",
+       false,
+       {"-c", "ulimit -f 1 && exec \"$0\" -O out.bin x.c"},
+       "Can't close: out.bin (File too large)\n"},
+      {"FullDevice",
+       true,
+       {"-c", "exec \"$0\" -O /dev/full x.c"},
+       "Can't close: /dev/full (No space left on device)\n"},
+  };
+  for (const WriteCase& c : cases) {
+    if (c.needsDevFull && !fs::exists("/dev/full")) continue;
+    TempDir dir;
+    test::writeFile(dir / "x.bin", data);
+    ASSERT_EQ(tarnComp(dir, {"-O", "x.c", "x.bin"}).status, 0);
+    test::writeText(dir / "out.bin", "previous output\n");
+    std::vector<std::string> args = c.args;
+    args.push_back(TARNUNPACK_PATH);
+    const RunResult result = test::runTool("/bin/sh", args, dir.path());
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.err, c.message) << c.name;
+    EXPECT_EQ(test::readText(dir / "out.bin"), "previous output\n") << c.name;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.bin", "x.bin", "x.c"})) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Input of any kind is read up to 8 GiB, what TarnComp's C text of its
+// largest input needs. A regular file is judged by its size before a byte is
+// read, so a sparse file just past the limit is refused at once.
+
+TEST(tarnunpackInput, RegularFileLargerThan8GiBIsRefusedFromItsSize) {
+  TempDir dir;
+  const uint64_t limit = uint64_t{8} << 30;
+  for (const char* name : {"huge.c", "huge_LZ.bin"}) {
+    test::writeText(dir / name, "");
+    std::error_code error;
+    fs::resize_file(dir / name, limit + 1, error);
+    if (error) GTEST_SKIP() << "no sparse file of 8 GiB here: " << error.message();
+    const RunResult result = unpack(dir, {"-v", name});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, std::string("Can't read: ") + name +
+                              " (8589934593 bytes, more than the 8589934592 bytes this tool "
+                              "reads)\n");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The binary palette in front of the data, by depth.
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,7 +25,14 @@ namespace {
 // suffix for what was done, as the other tools name theirs.
 void completeOutputPath(const UnpackSettings& settings, OutputNames& names) {
   if (settings.outputNameGiven) return;
-  names.outputPath += settings.mode == UnpackMode::kPreview ? "_Preview.bmp" : "_Unpack.bin";
+  names.outputPath += settings.mode == UnpackMode::preview ? "_Preview.bmp" : "_Unpack.bin";
+}
+
+// The system's reason for the failure that errno records; errno is cleared
+// before the file is opened, so a value left from earlier calls is not
+// mistaken for it.
+const char* systemReason() {
+  return errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& input,
@@ -32,14 +40,20 @@ void writeOutput(const UnpackSettings& settings, OutputNames& names, InputFile& 
   completeOutputPath(settings, names);
   exitUnlessOk(checkOutputNotInput(names.outputPath, names.inputPath, input), kTarnUnpackUsage);
   FileOutput output;
-  if (!output.open(names.outputPath)) {
-    fatal("Can't open: %s (%s)\n", names.outputPath.c_str(), std::strerror(errno));
+  const char* path = names.outputPath.c_str();
+  errno = 0;
+  try {
+    if (!output.open(names.outputPath)) fatal("Can't open: %s (%s)\n", path, systemReason());
+  } catch (const std::bad_alloc&) {
+    fatal("%s", kMemoryMessage);
   }
   // An empty span may have no storage at all; the writer copies with memcpy.
   for (std::span<const uint8_t> part : {first, second}) {
     if (!part.empty()) output.write(part);
   }
-  exitUnlessOk(closeOutput(output, names), kTarnUnpackUsage);
+  // A failed write (a full disk, a file-size limit) shows only here: the
+  // file buffers its writes and reports at the close.
+  if (!output.close()) fatal("Can't close: %s (%s)\n", path, systemReason());
 }
 
 PeelRequest peelRequest(const UnpackSettings& settings, const UnpackInput& input) {
@@ -48,7 +62,7 @@ PeelRequest peelRequest(const UnpackSettings& settings, const UnpackInput& input
   request.exact = input.exactChain;
   // A binary file names no chain: one that holds no block at all cannot be
   // told from a broken one, except as image data for the preview.
-  request.requireBlock = !input.text && !input.exactChain && settings.mode != UnpackMode::kPreview;
+  request.requireBlock = !input.text && !input.exactChain && settings.mode != UnpackMode::preview;
   request.expectRawHeader = input.record.rawHeader || (input.declared && input.declared->d > 0);
   return request;
 }
@@ -87,6 +101,7 @@ int runTarnUnpack(int argc, char** argv) {
   const NamesResult named = deriveOutputNames(unpackNameRequest(settings, inputWord));
   if (!named.ok) exitUnlessOk(unnamedOutputFailure(inputWord), kTarnUnpackUsage);
   OutputNames names = named.names;
+  exitUnlessOk(checkInputSize(input, names.inputPath, kMaxUnpackStreamInput), kTarnUnpackUsage);
   std::vector<uint8_t> file;
   ReadEnd end = ReadEnd::complete;
   exitUnlessOk(readInput(input, names.inputPath, kMaxUnpackStreamInput, file, end),
@@ -103,16 +118,16 @@ int runTarnUnpack(int argc, char** argv) {
   if (!peel.ok) fatal("Can't unpack: %s (%s)\n", names.inputPath.c_str(), peel.error.c_str());
 
   switch (settings.mode) {
-    case UnpackMode::kChain:
+    case UnpackMode::chain:
       printChain(unpack, peel);
       break;
-    case UnpackMode::kVerify:
+    case UnpackMode::verify:
       break;
-    case UnpackMode::kWrite:
+    case UnpackMode::write:
       // What the tool's binary output would have held without stages.
       writeOutput(settings, names, input, unpack.paletteBytes, peel.data);
       break;
-    case UnpackMode::kPreview: {
+    case UnpackMode::preview: {
       const std::vector<uint8_t> bmp = renderPreview(settings, names, unpack, peel);
       writeOutput(settings, names, input, bmp, {});
       break;

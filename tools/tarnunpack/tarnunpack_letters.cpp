@@ -6,13 +6,13 @@ namespace {
 using Context = LetterContext<UnpackSettings>;
 
 void letterChain(Context& context) {
-  context.settings.mode = UnpackMode::kChain;
+  context.settings.mode = UnpackMode::chain;
 }
 void letterVerify(Context& context) {
-  context.settings.mode = UnpackMode::kVerify;
+  context.settings.mode = UnpackMode::verify;
 }
 void letterPreview(Context& context) {
-  context.settings.mode = UnpackMode::kPreview;
+  context.settings.mode = UnpackMode::preview;
 }
 void letterBitmap(Context& context) {
   context.settings.bitmapFormat = true;
@@ -56,8 +56,7 @@ NameRequest unpackNameRequest(const UnpackSettings& settings, const char* inputW
   request.inputPath = inputWord;
   request.outputNameGiven = settings.outputNameGiven;
   request.outputArgument = settings.outputArgument;
-  request.writesOutput =
-      settings.mode == UnpackMode::kWrite || settings.mode == UnpackMode::kPreview;
+  request.writesOutput = settings.mode == UnpackMode::write || settings.mode == UnpackMode::preview;
   return request;
 }
 

@@ -12,26 +12,28 @@ namespace tarn {
 
 /// What a run of TarnUnpack does with its input.
 enum class UnpackMode : uint8_t {
-  kWrite,    ///< write the decoded data (the default)
-  kChain,    ///< -t: print the chain of blocks on standard output
-  kVerify,   ///< -v: check every block, write nothing
-  kPreview,  ///< -g: render the image as a 24-bit BMP file
+  write,    ///< write the decoded data (the default)
+  chain,    ///< -t: print the chain of blocks on standard output
+  verify,   ///< -v: check every block, write nothing
+  preview,  ///< -g: render the image as a 24-bit BMP file
 };
 
 /// The settings of a run: the common part (-O) and TarnUnpack's own.
 struct UnpackSettings : CommonSettings {
-  UnpackMode mode = UnpackMode::kWrite;  ///< the last of -t, -v, -g wins
-  bool bitmapFormat = false;             ///< -m: the data is an index bitmap screen
-  bool writePalette = true;              ///< -n clears it: a binary file has no palette in front
-  uint32_t width = 0;                    ///< -W: image width in pixels, 0 when not given
-  uint32_t depth = 0;                    ///< -D: 1, 2, 4, 8 or 16 bits per pixel, 0 when not given
+  UnpackMode mode = UnpackMode::write;  ///< the last of -t, -v, -g wins
+  bool bitmapFormat = false;            ///< -m: the data is an index bitmap screen
+  bool writePalette = true;             ///< -n clears it: a binary file has no palette in front
+  uint32_t width = 0;                   ///< -W: image width in pixels, 0 when not given
+  uint32_t depth = 0;                   ///< -D: 1, 2, 4, 8 or 16 bits per pixel, 0 when not given
 };
 
 /// Largest width -W accepts.
 inline constexpr uint32_t kMaxPreviewWidth = 65535;
 
-/// The most TarnUnpack reads from an input that is not a regular file: C
-/// text of 8 GiB is what TarnComp writes for the 1 GiB it reads at most.
+/// The most TarnUnpack reads from any input, a regular file (refused from its
+/// size) or a stream (refused once it passes the limit): C text of 8 GiB is
+/// more than TarnComp writes for the 1 GiB it reads at most (5.125 bytes of
+/// text a byte).
 inline constexpr uint64_t kMaxUnpackStreamInput = uint64_t{8} << 30;
 
 /// The letters TarnUnpack reads: g, m, n, t, v, D, O, W. Every other character

@@ -303,7 +303,7 @@ UnpackInputResult readUnpackInput(std::span<const uint8_t> file, std::string_vie
   UnpackInputResult result;
   UnpackInput& input = result.input;
   input.text = looksLikeCSource(file) || endsWith(path, ".c") || endsWith(path, ".h");
-  result.ok = input.text ? readText(file, settings.mode == UnpackMode::kVerify, input, result.error)
+  result.ok = input.text ? readText(file, settings.mode == UnpackMode::verify, input, result.error)
                          : readBinary(file, path, settings, input, result.error);
   return result;
 }
