@@ -30,10 +30,11 @@ std::string checkModeOptions(std::span<const Picture> pictures, const GraphicsOp
   }
   if (options.metatileWidth == 0 || options.metatileHeight == 0)
     return "a metatile side of 0 tiles";
-  if (!map && (options.reduce || options.tileBase != 0 || options.blankTile ||
-               options.paletteBanks != 1 || options.bankBase != 0 || options.shared)) {
-    return "--reduce, --tile-base, --blank-tile, --palette-banks, --bank-base and --shared are for "
-           "map mode";
+  if (!map &&
+      (options.reduce || options.layout != MapLayout::screenblock || options.tileBase != 0 ||
+       options.blankTile || options.paletteBanks != 1 || options.bankBase != 0 || options.shared)) {
+    return "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base and "
+           "--shared are for map mode";
   }
   const bool bitmap = options.mode == GraphicsMode::bitmap;
   if (options.bpp != 0) {

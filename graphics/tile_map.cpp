@@ -149,6 +149,13 @@ std::optional<MapLayout> parseMapLayout(std::string_view name) {
   return lookUp(kMapLayoutNames, name, &MapLayoutName::layout);
 }
 
+std::string_view mapLayoutName(MapLayout layout) {
+  for (const MapLayoutName& row : kMapLayoutNames) {
+    if (row.layout == layout) return row.name;
+  }
+  return {};
+}
+
 std::vector<uint32_t> layoutOrder(MapLayout layout, uint32_t columns, uint32_t rows) {
   std::vector<uint32_t> order;
   order.reserve(size_t{columns} * rows);

@@ -48,6 +48,8 @@ inline constexpr std::array<MapLayoutName, 3> kMapLayoutNames = {
 
 std::optional<Reduction> parseReduction(std::string_view name);
 std::optional<MapLayout> parseMapLayout(std::string_view name);
+/// The layout's name in kMapLayoutNames, as options and headers spell it.
+std::string_view mapLayoutName(MapLayout layout);
 
 /// Flip bits as stored in a screen entry, shifted down by 10.
 inline constexpr uint8_t kFlipH = 1;

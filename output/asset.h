@@ -28,12 +28,21 @@ struct AssetCount {
   int64_t value = 0;
 };
 
+/// A named word in the header, written as a string literal after the
+/// counts: `NAME_<suffix> "value"`, e.g. {"MAP_LAYOUT", "flat"}. The value
+/// holds no quotes or backslashes.
+struct AssetText {
+  std::string suffix;
+  std::string value;
+};
+
 struct Asset {
   std::string name;    ///< the symbol prefix, already a C identifier
   std::string source;  ///< the input file, named in the generated files' first comment
   std::string tool;    ///< "tarn gfx" or "tarn pack", for that same comment
   std::vector<AssetSection> sections;
   std::vector<AssetCount> counts;
+  std::vector<AssetText> texts;
 };
 
 }  // namespace tarn

@@ -102,6 +102,9 @@ std::string renderAssetHeader(const Asset& asset, bool declareSymbols) {
   for (const AssetCount& count : asset.counts) {
     text += define(upper + "_" + count.suffix, std::to_string(count.value));
   }
+  for (const AssetText& word : asset.texts) {
+    text += define(upper + "_" + word.suffix, "\"" + word.value + "\"");
+  }
   for (const AssetSection& section : asset.sections) {
     text += '\n';
     text += sectionMacros(section);

@@ -174,6 +174,18 @@ TEST_P(TarnGfxTest, SectionsDecodeToTheConversionAndTheHeaderCountsThem) {
     EXPECT_EQ(macros["ART_MAP_WIDTH"], std::to_string(out.maps.at(0).width));
     EXPECT_EQ(macros["ART_MAP_HEIGHT"], std::to_string(out.maps.at(0).height));
     EXPECT_EQ(macros["ART_PALETTE_BANKS"], std::to_string(out.paletteBanks));
+    // What the bytes cannot tell a reader: the numbers and order of the entries.
+    EXPECT_EQ(macros["ART_TILE_BASE"], std::to_string(c.options.tileBase));
+    EXPECT_EQ(macros["ART_BANK_BASE"], std::to_string(c.options.bankBase));
+    EXPECT_EQ(macros["ART_MAP_LAYOUT"], "\"" + std::string(mapLayoutName(c.options.layout)) + "\"");
+  } else {
+    EXPECT_EQ(macros.count("ART_MAP_LAYOUT"), 0u);
+  }
+  if (c.options.mode == GraphicsMode::sprite) {
+    EXPECT_EQ(macros["ART_METATILE_WIDTH"], std::to_string(c.options.metatileWidth));
+    EXPECT_EQ(macros["ART_METATILE_HEIGHT"], std::to_string(c.options.metatileHeight));
+  } else {
+    EXPECT_EQ(macros.count("ART_METATILE_WIDTH"), 0u);
   }
   // One warning line per warning of the conversion, and with auto one line
   // per section saying what it chose; nothing else.

@@ -261,9 +261,16 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   cases.push_back({"metatile outside sprites", small, tiles, "--metatile is for sprite mode"});
   tiles = GraphicsOptions{};
   tiles.paletteBanks = 2;
-  cases.push_back({"banks outside maps", small, tiles,
-                   "--reduce, --tile-base, --blank-tile, --palette-banks, --bank-base and --shared "
-                   "are for map mode"});
+  cases.push_back(
+      {"banks outside maps", small, tiles,
+       "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base "
+       "and --shared are for map mode"});
+  tiles = GraphicsOptions{};
+  tiles.layout = MapLayout::flat;
+  cases.push_back(
+      {"layout outside maps", small, tiles,
+       "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base "
+       "and --shared are for map mode"});
   tiles = GraphicsOptions{};
   tiles.bpp = 16;
   cases.push_back({"16 bpp tiles", small, tiles, "16 bpp is not offered; tiles take 4 or 8"});

@@ -18,6 +18,7 @@ Asset sampleAsset() {
       {"hero_tiles", "HERO_TILES", ".tiles.bin", {0x10, 8, 0, 0, 1, 2, 3, 0}, 8, 0x10, "lz77"});
   asset.sections.push_back({"hero_palette", "HERO_PALETTE", ".palette.bin", {}, 0, 0, ""});
   asset.counts = {{"WIDTH", 8}, {"TILE_COUNT", 1}};
+  asset.texts = {{"MAP_LAYOUT", "flat"}};
   return asset;
 }
 
@@ -37,6 +38,7 @@ TEST(AssetHeaderTest, GuardsDeclaresAndDescribesEverySection) {
       "\n"
       "#define HERO_WIDTH 8\n"
       "#define HERO_TILE_COUNT 1\n"
+      "#define HERO_MAP_LAYOUT \"flat\"\n"
       "\n"
       "#define HERO_TILES_SIZE 8\n"
       "#define HERO_TILES_DECODED_SIZE 8\n"

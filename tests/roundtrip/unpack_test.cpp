@@ -187,6 +187,9 @@ const std::vector<FaultCase> kFaults = {
        test::writeFile(d / "out.map.bin", map);
      },
      "entry (1, 0) names tile 1023"},
+    {"UnknownMapLayout", kMapBin,
+     [](const TempDir& d) { setMacro(d, "OUT_MAP_LAYOUT", "\"diagonal\""); },
+     "OUT_MAP_LAYOUT is \"diagonal\", not flat, screenblock or affine"},
     {"NoHeader", kGfx, [](const TempDir& d) { std::filesystem::remove(d / "out.h"); },
      "cannot read out.h: No such file or directory"},
     {"NotAHeader", kGfx, [](const TempDir& d) { test::writeText(d / "out.h", "int x;\n"); },

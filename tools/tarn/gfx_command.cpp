@@ -264,8 +264,18 @@ struct GfxCommand {
                     {"TILE_COUNT", out.tileCount},
                     {"SPRITE_TILES", out.spriteTiles},
                     {"PALETTE_COUNT", out.paletteCount}};
+    // What a reader of the output cannot tell from the bytes: the sprite's
+    // shape, and the numbers and order the map entries were written with.
+    const GraphicsOptions& given = settings.graphics;
+    if (mode == GraphicsMode::sprite) {
+      asset.counts.push_back({"METATILE_WIDTH", given.metatileWidth});
+      asset.counts.push_back({"METATILE_HEIGHT", given.metatileHeight});
+    }
     if (mode != GraphicsMode::map) return asset;
     asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
+    asset.counts.push_back({"TILE_BASE", given.tileBase});
+    asset.counts.push_back({"BANK_BASE", given.bankBase});
+    asset.texts.push_back({"MAP_LAYOUT", std::string(mapLayoutName(given.layout))});
     if (!out.maps.empty()) {
       asset.counts.push_back({"MAP_WIDTH", out.maps.front().width});
       asset.counts.push_back({"MAP_HEIGHT", out.maps.front().height});

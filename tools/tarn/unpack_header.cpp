@@ -125,6 +125,12 @@ std::optional<int64_t> AssetHeader::count(std::string_view suffix) const {
   return found->second;
 }
 
+std::optional<std::string> AssetHeader::text(std::string_view suffix) const {
+  const auto found = texts.find(std::string(suffix));
+  if (found == texts.end()) return {};
+  return found->second;
+}
+
 AssetHeaderResult parseAssetHeader(std::string_view text) {
   AssetHeaderResult result;
   AssetHeader& header = result.header;
@@ -200,11 +206,16 @@ AssetHeaderResult parseAssetHeader(std::string_view text) {
     header.sections.push_back(std::move(section));
   }
 
-  // The counts: every other number macro of the prefix.
+  // The counts: every other number macro of the prefix; and its strings.
   for (const auto& [name, macro] : macros) {
     if (!name.starts_with(header.prefix + "_")) continue;
-    const std::optional<int64_t> value = readNumber(macro.value);
-    if (value) header.counts[name.substr(header.prefix.size() + 1)] = *value;
+    const std::string suffix = name.substr(header.prefix.size() + 1);
+    if (const std::optional<int64_t> value = readNumber(macro.value)) {
+      header.counts[suffix] = *value;
+    } else if (std::optional<std::string> text = readString(macro.value);
+               text && !endsWith(suffix, "_CHAIN")) {
+      header.texts[suffix] = std::move(*text);
+    }
   }
   result.ok = true;
   return result;

@@ -33,10 +33,13 @@ struct AssetHeader {
   std::string prefix;  ///< NAME in upper case, as the macros spell it
   std::vector<HeaderSection> sections;
   std::map<std::string, int64_t> counts;  ///< NAME_<suffix> numbers: "WIDTH" -> 16
-  bool declaresSymbols = false;           ///< extern declarations: the C or assembly form
+  /// NAME_<suffix> string literals other than the chains: "MAP_LAYOUT" -> "flat"
+  std::map<std::string, std::string> texts;
+  bool declaresSymbols = false;  ///< extern declarations: the C or assembly form
 
   const HeaderSection* section(std::string_view key) const;
   std::optional<int64_t> count(std::string_view suffix) const;
+  std::optional<std::string> text(std::string_view suffix) const;
 };
 
 struct AssetHeaderResult {

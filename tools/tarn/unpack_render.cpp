@@ -183,15 +183,15 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
   const uint64_t want = uint64_t{tileCount} * bpp * 8;
   if (tiles.size() != want) return fromError(sizeError("the tile set", tiles.size(), want));
 
+  // The shape: --metatile when given, else the header's METATILE_WIDTH and
+  // _HEIGHT (written since sprite sheets carry them), else what fits.
   uint32_t mw = settings.metatileWidth, mh = settings.metatileHeight;
   const int64_t spriteTiles = counts.optional("SPRITE_TILES").value_or(1);
-  for (const auto& [w, h] :
-       {std::pair<const char*, const char*>{"METATILE_WIDTH", "METATILE_HEIGHT"},
-        {"SPRITE_WIDTH", "SPRITE_HEIGHT"}}) {
-    if (counts.optional(w) && counts.optional(h)) {
-      mw = static_cast<uint32_t>(*counts.optional(w));
-      mh = static_cast<uint32_t>(*counts.optional(h));
-    }
+  if ((mw == 0 || mh == 0) && counts.optional("METATILE_WIDTH") &&
+      counts.optional("METATILE_HEIGHT")) {
+    mw = counts.need("METATILE_WIDTH", 1, 64);
+    mh = counts.need("METATILE_HEIGHT", 1, 64);
+    if (!counts.error().empty()) return fromError(counts.error());
   }
   if (mw == 0 || mh == 0) {
     // The shape follows when only one W x H of that many tiles divides the
@@ -269,10 +269,23 @@ PreviewResult renderMaps(const AssetHeader& header,
   if (tiles->size() != wantTiles) {
     return fromError(sizeError("the tile set", tiles->size(), wantTiles));
   }
+  // The options win over the header's macros; headers written before the
+  // macros existed leave the numbers 0 and the layout to be guessed.
   const uint32_t tileBase =
-      static_cast<uint32_t>(counts.optional("TILE_BASE").value_or(settings.tileBase.value_or(0)));
+      settings.tileBase ? *settings.tileBase
+                        : (counts.optional("TILE_BASE") ? counts.need("TILE_BASE", 0, 1023) : 0);
   const uint32_t bankBase =
-      static_cast<uint32_t>(counts.optional("BANK_BASE").value_or(settings.bankBase.value_or(0)));
+      settings.bankBase ? *settings.bankBase
+                        : (counts.optional("BANK_BASE") ? counts.need("BANK_BASE", 0, 15) : 0);
+  if (!counts.error().empty()) return fromError(counts.error());
+  std::optional<MapLayout> layout = settings.layout;
+  if (const std::optional<std::string> named = header.text("MAP_LAYOUT"); !layout && named) {
+    layout = parseMapLayout(*named);
+    if (!layout) {
+      return fromError(header.prefix + "_MAP_LAYOUT is \"" + *named +
+                       "\", not flat, screenblock or affine");
+    }
+  }
   const Colors colors(find(sections, "PALETTE"), bpp);
 
   PreviewResult result;
@@ -287,7 +300,7 @@ PreviewResult renderMaps(const AssetHeader& header,
     map.down = counts.need(counts.optional(sides + "_HEIGHT") ? sides + "_HEIGHT" : "MAP_HEIGHT", 1,
                            65535);
     if (!counts.error().empty()) return fromError(counts.error());
-    map.layout = settings.layout.value_or(guessLayout(entries.size(), map.across, map.down));
+    map.layout = layout.value_or(guessLayout(entries.size(), map.across, map.down));
     const unsigned entryBytes = map.layout == MapLayout::affine ? 1 : 2;
     const uint64_t want = uint64_t{map.across} * map.down * entryBytes;
     if (entries.size() != want) return fromError(sizeError("the map " + key, entries.size(), want));
