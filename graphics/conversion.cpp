@@ -113,6 +113,11 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   out.height = picture.height;
   if (out.bpp == 16) {
     if (options.paletteSize != 0) return refuse("a 16 bpp bitmap has no palette");
+    // Its colours are stored as they are, so no colour or index can become
+    // the transparent index 0; ignoring the option would hide the mistake.
+    if (options.transparentColor || options.transparentIndex) {
+      return refuse("a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)");
+    }
     out.bitmap = colorBitmap(picture);
     result.ok = true;
     return result;

@@ -42,7 +42,7 @@ struct GraphicsOptions {
   uint32_t metatileWidth = 1;
   uint32_t metatileHeight = 1;
   /// 0xRRGGBB; see indexed_image.h. A 16 bpp bitmap takes colours as they
-  /// are (alpha 0 gives 0) and ignores both transparent options.
+  /// are (alpha 0 gives 0) and refuses both transparent options.
   std::optional<uint32_t> transparentColor;
   std::optional<uint32_t> transparentIndex;
   /// 0: the default, all the entries the depth has (16 at 4 bpp, 16 per

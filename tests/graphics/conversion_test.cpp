@@ -285,6 +285,14 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   bitmap.mode = GraphicsMode::bitmap;
   bitmap.bpp = 4;
   cases.push_back({"4 bpp bitmap", small, bitmap, "4 bpp is not offered; bitmaps take 8 or 16"});
+  bitmap.bpp = 0;
+  bitmap.transparentColor = 0xff00ff;
+  cases.push_back({"transparent colour in a 16 bpp bitmap", small, bitmap,
+                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)"});
+  bitmap.transparentColor.reset();
+  bitmap.transparentIndex = 1;
+  cases.push_back({"transparent index in a 16 bpp bitmap", small, bitmap,
+                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)"});
   for (const Case& c : cases) {
     const GraphicsResult result =
         convertGraphics(std::span<const Picture>(&c.picture, 1), c.options);
