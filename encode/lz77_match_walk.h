@@ -131,20 +131,24 @@
 // matches, where the 4-byte chains are long: a phrase that repeats has many
 // earlier copies, and every one of them is walked. But there the answer is
 // half known: a match of A bytes at p - 1 at displacement d gives A - 1 bytes
-// at p at the same d, so only sources of at least A bytes can change it. When
-// A - 1 >= 5 such a source shares p's first six bytes, and so stands in p's
-// chain of six-byte hashes, which is far shorter. findLonger walks that chain
-// alone (nearest first, strictly longer replaces, stop at cap) and keeps
+// at p at the same d, so only sources of at least A bytes can change it, and
+// each of them matches the bytes p .. p + A - 1. Any four (A - 1 >= 4) or six
+// (A - 1 >= 5) of those bytes, at p + shift, pick a chain that holds every
+// such source (at y - shift for a chain position y). findLonger walks one of
+// them alone (nearest first, strictly longer replaces, stop at cap) and keeps
 // (A - 1, d) when nothing is longer; the result is the longest match, though
 // not always the nearest of the longest, which the optimal parser does not
-// need. At a position that begins a run of runP >= 6 equal bytes (runP below
-// the cap) p's own six-byte chain holds every run position, but when
-// A - 1 > runP a longer source also matches the six bytes at p + runP - 4,
-// the end of the run and the two bytes after it, so findLonger walks that
-// position's chain, which holds only such run ends. The six-byte chains are kept only in linked
-// mode and only when start() is told that every position will be searched; the insertion passes
-// then fill them next to the others, without deferring heads in runs (the
-// full search handles positions that begin six equal bytes).
+// need. The parser picks the bytes that end at p + A - 1, the byte where the
+// known copy stops matching: few earlier copies of the phrase go on there the
+// way p does, so that chain is short. When those bytes are one value (a run,
+// whose chain holds every run position) it takes the six bytes at p, or at a
+// position that begins a run of runP >= 6 equal bytes (runP below the cap,
+// A - 1 > runP) the six bytes at p + runP - 4, the end of the run and the two
+// bytes after it; else the full search. The six-byte chains are kept only in
+// linked mode and only when start() is told that every position will be
+// searched; the insertion passes then fill them next to the others, without
+// deferring heads in runs (the full search handles positions that begin six
+// equal bytes).
 //
 // Runs
 // ----
@@ -614,17 +618,20 @@ template <SearchMode kMode>
   }
 }
 
-/// The longest match at p when a match of `known` >= 5 bytes at displacement
+/// The longest match at p when a match of `known` bytes at displacement
 /// `distance` is already known there ("Six-byte chains"): only sources of at
-/// least known + 1 bytes can beat it, and each of them shares the six bytes
-/// at p + shift (shift + 6 <= known + 1), so it stands at y - shift for some
-/// y in the six-byte chain of p + shift. Linked mode with six-byte chains,
-/// p + 24 <= n, known < cap.
+/// least known + 1 bytes can beat it, and each of them shares the kBytes (4
+/// or 6) bytes at p + shift (shift + kBytes <= known + 1), so it stands at
+/// y - shift for some y in the kBytes-byte chain of p + shift. Linked mode
+/// with six-byte chains, p + 24 <= n, known < cap.
+template <int kBytes = 6>
 inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_t distance,
                             uint32_t shift) {
+  static_assert(kBytes == 4 || kBytes == 6);
   while (p + kLinkAhead > s.inserted && s.inserted < s.insertEnd) {
     s.insertUpTo<true>(s.inserted + kLinkBlock);
   }
+  const uint32_t* const links = kBytes == 6 ? s.link6 : s.link4;
   const uint8_t* const cur = s.src + p;
   const uint32_t cap = std::min(kMaxMatch, s.n - p);
   const uint32_t maxDistance = std::min(kWindow, p);
@@ -632,9 +639,9 @@ inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_
   const uint64_t word = load64(cur);
   uint32_t bestLength = known;
   uint32_t bestQ = p - distance;
-  uint32_t y = s.link6[top % kRing];
-  while (top - y < s.minD) y = s.link6[y % kRing];
-  for (; top - y <= maxDistance; y = s.link6[y % kRing]) {
+  uint32_t y = links[top % kRing];
+  while (top - y < s.minD) y = links[y % kRing];
+  for (; top - y <= maxDistance; y = links[y % kRing]) {
     const uint32_t q = y - shift;
     const uint64_t x = load64(s.src + q) ^ word;
     const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8

@@ -49,7 +49,6 @@ namespace {
 
 constexpr uint32_t kLiteralBits = 9;
 constexpr uint32_t kReferenceBits = 17;
-constexpr uint32_t kFullSearch = UINT32_MAX;
 
 /// A match packed into one word: length in bits 12-16, displacement - 1 in
 /// bits 0-11; 0 is a literal (no length).
@@ -71,9 +70,21 @@ inline bool startsSixByteRun(const uint8_t* s) {
   return ((w ^ w >> 8) & 0xFFFFFFFFFFu) == 0;
 }
 
+/// True when the four bytes at s are one value.
+inline bool startsFourByteRun(const uint8_t* s) {
+  const uint64_t w = lz77_detail::load64(s);
+  return ((w ^ w >> 8) & 0xFFFFFFu) == 0;
+}
+
 /// Pass 1: the longest match at every position. With six-byte chains, a
-/// position inside a match of 6 bytes or more at p - 1 knows one of one byte
-/// less and looks only for longer ones (lz77_detail::findLonger).
+/// position inside a match of 4 bytes or more at p - 1 knows one of one byte
+/// less, `known`, and looks only for longer ones (lz77_detail::findLonger):
+/// each of them also matches the byte at p + known, where the known copy
+/// ends, so the chain of the four or six bytes ending there holds it. That
+/// chain is far shorter than the one of the bytes at p, which holds every
+/// earlier copy of the phrase being repeated; it is used unless its bytes are
+/// one value (the chain of a run holds every run position), and the full
+/// search, with its run rules, takes positions that begin runs.
 template <typename Search>
 void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
                  std::vector<uint32_t>& matches) {
@@ -83,19 +94,29 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
   uint32_t known = 0;  // a match of this length at p - 1 less one byte
   uint32_t knownDistance = 0;
   while (p < n) {
-    // findLonger's shift, or kFullSearch.
-    uint32_t shift = kFullSearch;
-    if (state.six && known >= 5 && p <= longerEnd && known < std::min(kLz77MaxMatch, n - p)) {
-      if (!startsSixByteRun(src + p)) {
-        shift = 0;
+    Lz77Match match;
+    const bool longerAllowed = state.six && known >= kLz77MinMatch && p <= longerEnd &&
+                               known < std::min(kLz77MaxMatch, n - p);
+    if (!longerAllowed) {
+      match = search(p);
+    } else if (known >= 5) {
+      // The six bytes that end at p + known, the first byte the known copy
+      // misses, unless they are one value (a run's chain is long).
+      if (!startsSixByteRun(src + p + known - 5)) {
+        match = lz77_detail::findLonger<6>(state, p, known, knownDistance, known - 5);
+      } else if (!startsSixByteRun(src + p)) {
+        match = lz77_detail::findLonger<6>(state, p, known, knownDistance, 0);
       } else {
         const uint32_t run = lz77_detail::runLength(src + p, kLz77MaxMatch);
-        if (run < kLz77MaxMatch && known > run) shift = run - 4;
+        match = run < kLz77MaxMatch && known > run
+                    ? lz77_detail::findLonger<6>(state, p, known, knownDistance, run - 4)
+                    : search(p);
       }
+    } else if (!startsFourByteRun(src + p + known - 3)) {
+      match = lz77_detail::findLonger<4>(state, p, known, knownDistance, known - 3);
+    } else {
+      match = search(p);
     }
-    const Lz77Match match = shift == kFullSearch
-                                ? search(p)
-                                : lz77_detail::findLonger(state, p, known, knownDistance, shift);
     known = match.length > 0 ? match.length - 1 : 0;
     knownDistance = match.distance;
     matches[p] = pack(match.length, match.distance);

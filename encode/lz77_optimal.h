@@ -22,8 +22,10 @@ namespace tarn {
 /// memory written 16 bits at a time (no copy of the byte just written).
 /// Ties between paths of equal cost go, at each position, to the longest
 /// back-reference, and to a back-reference before a literal; the displacement
-/// of a length is that of the position's longest match. So the output depends
-/// on the input alone. Never longer than encodeLz77's greedy block for the
+/// of a length is that of the longest match the parse's search found at the
+/// position (a fixed walk over the chains: the nearest such match, or, inside
+/// a known copy, that copy unless the walk meets a longer one). So the output
+/// depends on the input alone. Never longer than encodeLz77's greedy block for the
 /// same minDistance. `in.size()` must not exceed kMaxHeaderSize. Allocates
 /// 4 bytes per input byte (may throw std::bad_alloc). Returns the block
 /// length, a multiple of 4.
