@@ -42,6 +42,7 @@ NamesResult deriveOutputNames(const NameRequest& request) {
     removeThroughLast(names.symbolName, '\\');
   }
   names.baseSymbol = names.symbolName;
+  if (request.imageKind) names.paletteSymbol = names.baseSymbol + std::string(kPaletteSuffix);
 
   if (request.imageKind) names.symbolName += imageKindSuffix(*request.imageKind);
   if (request.rawHeaderSuffix) names.symbolName += kRawHeaderSuffix;
@@ -54,6 +55,10 @@ NamesResult deriveOutputNames(const NameRequest& request) {
   if (!request.outputNameGiven) names.outputPath += request.extension;
   result.ok = true;
   return result;
+}
+
+bool isPaletteName(std::string_view name) {
+  return endsWith(name, kPaletteSuffix);
 }
 
 NameRecord readNameRecord(std::string_view name) {

@@ -40,6 +40,10 @@ inline constexpr std::string_view imageKindSuffix(ImageLayout layout) {
 /// Bmp2Tarn's suffix for data behind a raw header word.
 inline constexpr std::string_view kRawHeaderSuffix = "_Head";
 
+/// What Bmp2Tarn's palette array adds to the base symbol; TarnUnpack tells
+/// the palette from the data by it.
+inline constexpr std::string_view kPaletteSuffix = "_Palette";
+
 /// What the names are derived from.
 struct NameRequest {
   std::string_view inputPath;            ///< the input word as on the command line
@@ -59,7 +63,9 @@ struct OutputNames {
   std::string inputPath;   ///< as on the command line
   std::string outputPath;  ///< the -O word, or derived from inputPath
   std::string symbolName;  ///< the main array's name
-  std::string baseSymbol;  ///< symbolName before any suffix (names the palette array)
+  std::string baseSymbol;  ///< symbolName before any suffix
+  /// Bmp2Tarn's palette array: baseSymbol and "_Palette"; empty without an image kind.
+  std::string paletteSymbol;
 };
 
 struct NamesResult {
@@ -76,6 +82,9 @@ struct NamesResult {
 /// followed by a '/' or '\' (a dot in a directory name) is refused: cutting
 /// there would name a file outside the input's own name.
 NamesResult deriveOutputNames(const NameRequest& request);
+
+/// True when `name` is a palette array's name, as deriveOutputNames gives it.
+bool isPaletteName(std::string_view name);
 
 /// What an array name records, read from its end.
 struct NameRecord {

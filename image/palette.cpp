@@ -49,10 +49,8 @@ PaletteResult loadPalette(const ColorTable& table, uint16_t depth, uint8_t pixel
   return result;
 }
 
-void writePalette(ArrayWriter& out, std::string_view baseSymbol, const Palette& palette,
-                  bool word32) {
+void writePalette(ArrayWriter& out, std::string_view name, const Palette& palette, bool word32) {
   ArrayDeclaration declaration;
-  const std::string name = std::string(baseSymbol) + "_Palette";
   declaration.name = name;
   declaration.elementBytes = word32 ? 4 : 2;
   declaration.dimension = std::to_string(palette.entries) + (word32 ? "/2" : "");

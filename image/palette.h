@@ -34,13 +34,12 @@ struct PaletteResult {
 /// Refused when the table's bytes end before the entries that are read.
 PaletteResult loadPalette(const ColorTable& table, uint16_t depth, uint8_t pixelOffset);
 
-/// The palette array "%s_Palette": in C text "const u16 %s_Palette[%d] = {"
-/// with lines of 8 "0x%04x," items, or with `word32` "const u32
-/// %s_Palette[%d/2] = {" with lines of 4 "0x%08x," words (entry 2m in the low
+/// The palette array `name` (the output names give it, "%s_Palette"): in C
+/// text "const u16 NAME[%d] = {" with lines of 8 "0x%04x," items, or with
+/// `word32` "const u32 NAME[%d/2] = {" with lines of 4 "0x%08x," words (entry 2m in the low
 /// half of word m); then "};" and two empty lines. In binary the entries as
 /// little-endian halfwords, 2 x entries bytes (a 2-colour palette lists no
 /// line in C text, but its 4 bytes stand in binary output).
-void writePalette(ArrayWriter& out, std::string_view baseSymbol, const Palette& palette,
-                  bool word32);
+void writePalette(ArrayWriter& out, std::string_view name, const Palette& palette, bool word32);
 
 }  // namespace tarn

@@ -269,6 +269,24 @@ TEST(tarnunpackSource, TextWithoutStagesGivesItsBytes) {
   EXPECT_EQ(test::readFile(dir / "m_Unpack.bin"), kRunLengthBlock);
 }
 
+// TarnComp names its array after the input, which may end in "_Palette";
+// that u8 array is the data, not a palette (Bmp2Tarn's are u16 or u32).
+TEST(tarnunpackSource, TarnCompArrayNamedLikeAPalette) {
+  TempDir dir;
+  test::writeFile(dir / "x_Palette.bin", kMap);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"-r"}}) {
+    std::vector<std::string> args = options;
+    args.push_back("x_Palette.bin");
+    ASSERT_EQ(tarnComp(dir, args).status, 0);
+    const std::string source = options.empty() ? "x_Palette.c" : "x_Palette_RL.c";
+    const RunResult result = unpack(dir, {"-v", source});
+    EXPECT_EQ(result.status, 0) << source << ": " << result.err;
+    ASSERT_EQ(unpack(dir, {"-O", "out.bin", source}).status, 0) << source;
+    EXPECT_EQ(test::readFile(dir / "out.bin"), kMap) << source;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Errors: one message, status 1, no output file.
 

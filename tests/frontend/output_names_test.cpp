@@ -45,6 +45,8 @@ const NameCase kCases[] = {
     {"t.bmp", nullptr, false, ImageLayout::rawBitmap, false, "hh", ".c", "t_RawBitmap_Huff_Huff",
      "t_Huff_Huff.c", "t"},
     {"a.b.c", nullptr, false, kNone, false, "", ".c", "a.b", "a.b.c", "a.b"},
+    {"pal/x_Palette.bmp", nullptr, true, ImageLayout::characters, false, "", ".c", "x_Palette_Char",
+     "pal/x_Palette.c", "x_Palette"},
     {"u/level.c", nullptr, false, kNone, false, "", "_Unpack.bin", "u/level", "u/level_Unpack.bin",
      "u/level"},
     // A last '.' in a directory name: no output name without -O ...
@@ -78,6 +80,8 @@ TEST(OutputNames, DerivedFromTheCommandLine) {
     EXPECT_EQ(result.names.symbolName, c.symbol) << c.input;
     EXPECT_EQ(result.names.outputPath, c.outputPath) << c.input;
     EXPECT_EQ(result.names.baseSymbol, c.base) << c.input;
+    EXPECT_EQ(result.names.paletteSymbol, c.kind ? std::string(c.base) + "_Palette" : "")
+        << c.input;
   }
 }
 
@@ -91,6 +95,11 @@ TEST(OutputNames, ReadBackFromTheArrayName) {
     EXPECT_EQ(record.stages, outermostFirst) << c.symbol;
     EXPECT_EQ(record.rawHeader, c.rawHeader) << c.symbol;
     EXPECT_EQ(record.layout, c.kind) << c.symbol;
+    // An image's palette is told from its data by the name alone.
+    if (c.kind) {
+      EXPECT_TRUE(isPaletteName(result.names.paletteSymbol)) << c.symbol;
+      EXPECT_FALSE(isPaletteName(result.names.symbolName)) << c.symbol;
+    }
   }
 }
 

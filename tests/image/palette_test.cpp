@@ -151,41 +151,42 @@ Palette workedPalette() {
 }
 
 TEST(PaletteText, HalfwordForm) {
-  EXPECT_EQ(
-      test::captureText([](ArrayWriter& out) { writePalette(out, "img", workedPalette(), false); }),
-      test::crlf("const u16 img_Palette[16] = {\n"
-                 "0x021f,0x7fff,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
-                 "0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
-                 "};\n\n\n"));
+  EXPECT_EQ(test::captureText(
+                [](ArrayWriter& out) { writePalette(out, "img_Palette", workedPalette(), false); }),
+            test::crlf("const u16 img_Palette[16] = {\n"
+                       "0x021f,0x7fff,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
+                       "0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,\n"
+                       "};\n\n\n"));
 }
 
 TEST(PaletteText, WordForm) {
-  EXPECT_EQ(
-      test::captureText([](ArrayWriter& out) { writePalette(out, "img", workedPalette(), true); }),
-      test::crlf("const u32 img_Palette[16/2] = {\n"
-                 "0x7fff021f,0x00000000,0x00000000,0x00000000,\n"
-                 "0x00000000,0x00000000,0x00000000,0x00000000,\n"
-                 "};\n\n\n"));
+  EXPECT_EQ(test::captureText(
+                [](ArrayWriter& out) { writePalette(out, "img_Palette", workedPalette(), true); }),
+            test::crlf("const u32 img_Palette[16/2] = {\n"
+                       "0x7fff021f,0x00000000,0x00000000,0x00000000,\n"
+                       "0x00000000,0x00000000,0x00000000,0x00000000,\n"
+                       "};\n\n\n"));
 }
 
 TEST(PaletteText, OneBitHasNoValueLine) {
   Palette palette;
   palette.entries = 2;
-  EXPECT_EQ(
-      test::captureText([&](ArrayWriter& out) { writePalette(out, "gfx/a", palette, false); }),
-      test::crlf("const u16 gfx/a_Palette[2] = {\n};\n\n\n"));
+  EXPECT_EQ(test::captureText(
+                [&](ArrayWriter& out) { writePalette(out, "gfx/a_Palette", palette, false); }),
+            test::crlf("const u16 gfx/a_Palette[2] = {\n};\n\n\n"));
 }
 
 TEST(PaletteBinary, LittleEndianHalfwords) {
   Bytes expected = hexBytes("1f 02 ff 7f");
   expected.resize(32, 0);
-  EXPECT_EQ(test::bytesOf(test::captureBinary(
-                [](ArrayWriter& out) { writePalette(out, "img", workedPalette(), false); })),
+  EXPECT_EQ(test::bytesOf(test::captureBinary([](ArrayWriter& out) {
+              writePalette(out, "img_Palette", workedPalette(), false);
+            })),
             expected);
   Palette oneBit;
   oneBit.entries = 2;
   EXPECT_EQ(test::bytesOf(test::captureBinary(
-                [&](ArrayWriter& out) { writePalette(out, "img", oneBit, false); })),
+                [&](ArrayWriter& out) { writePalette(out, "img_Palette", oneBit, false); })),
             Bytes(4, 0));
 }
 

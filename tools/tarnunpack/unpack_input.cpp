@@ -5,8 +5,6 @@
 namespace tarn {
 namespace {
 
-constexpr std::string_view kPaletteSuffix = "_Palette";
-
 // The largest palette the target holds: 256 colours of 2 bytes.
 constexpr size_t kMaxPaletteBytes = 512;
 
@@ -181,7 +179,7 @@ bool ungroupWords(UnpackInput& input, size_t headerBytes, std::string& error) {
 bool checkCount(const CArray& array, const Dimension& dimension, bool strict, std::string& error) {
   const uint64_t items = array.bytes.size() / array.elementBytes;
   const std::string where = displayName(array.name) + " (line " + number(array.line) + ")";
-  const bool palette = endsWith(array.name, kPaletteSuffix);
+  const bool palette = isPaletteName(array.name);
   const bool countForm =
       dimension.form == Dimension::Form::count || dimension.form == Dimension::Form::half;
   const bool imageForm =
@@ -208,7 +206,7 @@ bool readText(std::span<const uint8_t> file, bool strict, UnpackInput& input, st
   const CArray* palette = nullptr;
   std::vector<const CArray*> data;
   for (const CArray& array : parsed.arrays) {
-    if (endsWith(array.name, kPaletteSuffix)) {
+    if (isPaletteName(array.name)) {
       if (palette != nullptr) {
         error =
             "holds two palettes, " + displayName(palette->name) + " and " + displayName(array.name);
@@ -218,6 +216,12 @@ bool readText(std::span<const uint8_t> file, bool strict, UnpackInput& input, st
     } else {
       data.push_back(&array);
     }
+  }
+  // TarnComp's one u8 array is named after its input, which may itself end
+  // in "_Palette"; Bmp2Tarn's palettes are u16 or u32 and never come alone.
+  if (data.empty() && palette != nullptr && palette->elementBytes == 1) {
+    data.push_back(palette);
+    palette = nullptr;
   }
   if (data.empty()) {
     error = parsed.arrays.empty() ? "holds no array" : "holds no data array, only a palette";
