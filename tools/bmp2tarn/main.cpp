@@ -136,8 +136,9 @@ void writeOutput(const Bmp2TarnSettings& settings, const OutputNames& names, con
   const std::unique_ptr<ArrayWriter> writer = makeArrayWriter(settings, file);
   if (!writer) fatal("%s", kMemoryMessage);
   writer->beginFile("#include <LumoTypes.h>");
-  if (palette != nullptr)
+  if (palette != nullptr) {
     writePalette(*writer, names.paletteSymbol, *palette, settings.word32Output);
+  }
   if (chain.layout == BlockLayout::producer) {
     conversion.write(*writer, names.symbolName, image, conversionOptions(settings), chain.bytes);
   } else {
