@@ -317,6 +317,10 @@ TEST(tarnunpackOutput, FailedWritesGiveTheReasonAndKeepThePreviousOutput) {
        true,
        {"-c", "exec \"$0\" -O /dev/full x.c"},
        "Can't close: /dev/full (No space left on device)\n"},
+      {"ChainToAFullDevice",
+       true,
+       {"-c", "exec \"$0\" -t x.c > /dev/full"},
+       "Can't write the chain to standard output (No space left on device)\n"},
   };
   for (const WriteCase& c : cases) {
     if (c.needsDevFull && !fs::exists("/dev/full")) continue;

@@ -29,8 +29,8 @@ void completeOutputPath(const UnpackSettings& settings, OutputNames& names) {
 }
 
 // The system's reason for the failure that errno records; errno is cleared
-// before the file is opened, so a value left from earlier calls is not
-// mistaken for it.
+// before an output is opened or written, so a value left from earlier calls
+// is not mistaken for it.
 const char* systemReason() {
   return errno != 0 ? std::strerror(errno) : "write failed";
 }
@@ -68,12 +68,15 @@ PeelRequest peelRequest(const UnpackSettings& settings, const UnpackInput& input
 }
 
 void printChain(const UnpackInput& input, const PeelOutcome& peel) {
+  errno = 0;
   if (!input.paletteBytes.empty()) {
     std::printf("palette: %zu colours, %zu bytes\n", input.palette.size(),
                 input.paletteBytes.size());
   }
   std::fputs(chainReport(peel).c_str(), stdout);
-  if (std::fflush(stdout) != 0) fatal("Can't write the chain to standard output\n");
+  if (std::fflush(stdout) != 0) {
+    fatal("Can't write the chain to standard output (%s)\n", systemReason());
+  }
 }
 
 std::vector<uint8_t> renderPreview(const UnpackSettings& settings, const OutputNames& names,
