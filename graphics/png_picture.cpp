@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,6 +28,8 @@ constexpr size_t kSignatureSize = 8;
 struct Reader {
   std::span<const uint8_t> file;
   size_t position = 0;
+  /// Where reading must stop: see imageDataBudget.
+  uint64_t budgetEnd = UINT64_MAX;
   char message[256] = {};
 };
 
@@ -34,6 +37,9 @@ void readFromMemory(png_structp png, png_bytep out, size_t size) {
   auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
   if (size > reader->file.size() - reader->position) {
     png_error(png, "the file ends early");
+  }
+  if (reader->position + size > reader->budgetEnd) {
+    png_error(png, "the compressed image data goes on far past what the rows need");
   }
   std::memcpy(out, reader->file.data() + reader->position, size);
   reader->position += size;
@@ -98,6 +104,12 @@ bool readHeader(png_structp png, png_infop info, Header& header, const PictureLi
 bool readRows(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
+  return true;
+}
+
+// Reads the chunks after the image data, checking their CRCs.
+bool readEnd(png_structp png) {
+  if (setjmp(png_jmpbuf(png))) return false;
   png_read_end(png, nullptr);
   return true;
 }
@@ -132,6 +144,19 @@ PictureResult refuse(std::string reason) {
 // that says where they come from.
 std::string pngReason(const Reader& reader) {
   return std::string("corrupt PNG: ") + (reader.message[0] ? reader.message : "unknown error");
+}
+
+// The file bytes the rows may take to read. libpng inflates the image data
+// to the end of its deflate stream when the last row is read, and only then
+// says there was too much: a few megabytes of extra data behind a small
+// picture inflate to gigabytes. A stream that holds only the rows is never
+// much larger than the rows themselves (stored deflate blocks add 5 bytes
+// in 65535, chunk headers 12 bytes a chunk, interlacing a filter byte a row
+// of each pass), so three times the rows and 64 KiB is a bound no encoder
+// reaches.
+uint64_t imageDataBudget(const Header& header) {
+  const uint64_t rowBytes = (uint64_t{header.width} * header.channelsBits + 7) / 8 + 1;
+  return 3 * rowBytes * header.height + 64 * 1024;
 }
 
 // Owns the libpng structures.
@@ -197,7 +222,11 @@ PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits&
     return refuse("out of memory for a " + std::to_string(header.width) + "x" +
                   std::to_string(header.height) + " picture");
   }
+  reader.budgetEnd = reader.position + imageDataBudget(header);
   if (!readRows(handles.png, rows.data())) return refuse(pngReason(reader));
+  // The chunks after the image are skipped unopened, whatever their size.
+  reader.budgetEnd = UINT64_MAX;
+  if (!readEnd(handles.png)) return refuse(pngReason(reader));
 
   if (header.indexed) {
     readPalette(handles.png, handles.info, picture.palette);

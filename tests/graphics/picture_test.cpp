@@ -205,10 +205,10 @@ TEST(ReadPngPicture, BrokenFilesAreRefusedWithLibpngsReason) {
   }
 }
 
-// A zlib stream of one fixed-code deflate block: the literal 'a', then
-// `copies` copies of 258 bytes at distance 1 (13 bits each): 13 bits for
-// 258 bytes of output.
-Bytes deflateBomb(size_t copies) {
+// A zlib stream of one fixed-code deflate block: the literal `literal`,
+// then `copies` copies of 258 bytes at distance 1 (13 bits each): 13 bits
+// for 258 bytes of output.
+Bytes deflateBomb(size_t copies, uint8_t literal = 'a') {
   Bytes out{0x78, 0x01};
   uint32_t bits = 0;
   int count = 0;
@@ -226,7 +226,7 @@ Bytes deflateBomb(size_t copies) {
   };
   put(1, 1);  // final block
   put(1, 2);  // fixed codes
-  putCode(0x30 + 'a', 8);
+  putCode(0x30u + literal, 8);
   for (size_t i = 0; i < copies; ++i) {
     putCode(0xC0 + 5, 8);  // length 258 (symbol 285)
     putCode(0, 5);         // distance 1
@@ -250,6 +250,37 @@ TEST(ReadPngPicture, CompressedTextIsSkippedUnopened) {
   const PictureResult result = readPicture(file);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.picture.pixels[0], (Rgba{0x11, 0x22, 0x33, 0x44}));
+}
+
+// A 16x16 grey picture whose image data is literal 0 and `copies` copies of
+// 258 zero bytes: valid rows (filter 0, black), then whatever is left over.
+Bytes greyPngWithImageData(size_t copies) {
+  test::PngSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.color = test::PngColor::grey;
+  spec.samples.assign(256, 0);
+  Bytes file = test::makePng(spec);
+  const size_t idat = test::findPngChunk(file, "IDAT");
+  const size_t length = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
+                        size_t{file[idat + 2]} << 8 | file[idat + 3];
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(idat),
+             file.begin() + static_cast<std::ptrdiff_t>(idat + 12 + length));
+  test::insertPngChunk(file, "IEND", "IDAT", deflateBomb(copies, 0));
+  return file;
+}
+
+TEST(ReadPngPicture, ImageDataFarPastTheRowsIsRefusedBeforeItInflates) {
+  // A little more than the rows need (the 272 bytes of 16 rows of 17) reads,
+  // as libpng allows; 1 MB of data that would inflate to 150 MiB behind a
+  // picture of 256 pixels is refused.
+  const PictureResult slightly = readPicture(greyPngWithImageData(2));
+  ASSERT_TRUE(slightly.ok) << slightly.reason;
+  EXPECT_EQ(slightly.picture.pixels[255], (Rgba{0, 0, 0, 255}));
+  const PictureResult bomb = readPicture(greyPngWithImageData(600000));
+  EXPECT_FALSE(bomb.ok);
+  EXPECT_EQ(bomb.reason,
+            "corrupt PNG: the compressed image data goes on far past what the rows need");
 }
 
 TEST(ReadPicture, FormatComesFromTheFirstBytes) {
