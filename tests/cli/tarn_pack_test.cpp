@@ -286,6 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
             "BadCompression", {"pack", "-z", "lz78", "odd.dat"}, "'lz78' is not a compression"},
         RefusalCase{
             "EmptyStageInChain", {"pack", "-z", "lz77,", "odd.dat"}, "'' is not a compression"},
+        RefusalCase{"NoneInAChain",
+                    {"pack", "-z", "none,lz77", "odd.dat"},
+                    "'none' stands alone and cannot be part of a chain"},
+        RefusalCase{"AutoInAChain",
+                    {"pack", "-z", "diff8,auto", "odd.dat"},
+                    "'auto' stands alone and cannot be part of a chain"},
         RefusalCase{"BadFormat", {"pack", "-f", "elf", "odd.dat"}, "the format is c, asm or bin"},
         RefusalCase{"BadParse", {"pack", "--parse", "lazy", "odd.dat"}, "greedy or optimal"},
         RefusalCase{"Diff16OnOddLength", {"pack", "-z", "diff16", "odd.dat"}, "odd.dat: "},

@@ -71,6 +71,11 @@ std::string parseCompression(std::string_view text, Compression& compression) {
     const size_t comma = text.find(',');
     const std::string_view name = text.substr(0, comma);
     const std::optional<PackStage> stage = packStageByName(name);
+    if (!stage && (name == "none" || name == "auto")) {
+      // Whole choices of their own, not stages: "none,lz77" is a mistake.
+      std::string reason(1, '\'');
+      return reason.append(name).append("' stands alone and cannot be part of a chain");
+    }
     if (!stage) {
       std::string reason(1, '\'');
       return reason.append(name)
