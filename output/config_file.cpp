@@ -17,6 +17,9 @@ std::string_view trim(std::string_view text) {
 
 ConfigResult parseConfig(std::string_view text) {
   ConfigResult result;
+  // A byte order mark, which some editors put in front of UTF-8 text,
+  // would otherwise become part of the first option's name, unseen.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;

@@ -2,7 +2,8 @@
 // The options file of the modern tool: one `option = value` a line, where the
 // option is a long option's name without its dashes. Blank lines and lines
 // whose first non-blank character is '#' are skipped; blanks around the name
-// and the value are dropped. A flag's value is true/false, yes/no, on/off or 1/0.
+// and the value are dropped; so is a UTF-8 byte order mark at the start. A
+// flag's value is true/false, yes/no, on/off or 1/0.
 
 #include <string>
 #include <string_view>

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"Empty", "", {}, 0}, ConfigCase{"OneLine", "bpp = 4\n", {{"bpp", "4", 1}}, 0},
         ConfigCase{"NoFinalLineEnd", "bpp=8", {{"bpp", "8", 1}}, 0},
         ConfigCase{"BlanksAndTabsTrimmed", "  mode\t=\t sprite  \n", {{"mode", "sprite", 1}}, 0},
+        ConfigCase{"ByteOrderMarkDropped",
+                   "\xEF\xBB\xBF"
+                   "bpp = 8\n",
+                   {{"bpp", "8", 1}},
+                   0},
         ConfigCase{"CrLfLines", "a = 1\r\nb = 2\r\n", {{"a", "1", 1}, {"b", "2", 2}}, 0},
         ConfigCase{"CommentsAndBlankLinesKeepNumbers",
                    "# art options\n\n   \nmetatile = 2x2\n  # more\ncompress = lz77-vram\n",
