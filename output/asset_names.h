@@ -11,6 +11,11 @@ namespace tarn {
 /// in front, so "title-2.png" gives "title_2_png" and "8x8" gives "_8x8".
 std::string makeIdentifier(std::string_view text);
 
+/// An identifier that stands alone as a symbol (tarn pack's array): a C or
+/// C++ keyword, which would not compile as a name, gets a '_' after it, so
+/// "int" gives "int_"; every other identifier stays as it is.
+std::string makeSymbol(std::string_view identifier);
+
 /// ASCII upper case, for macro names.
 std::string upperCase(std::string_view text);
 

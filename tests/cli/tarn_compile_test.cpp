@@ -44,7 +44,15 @@ std::vector<Packed> packedArrays() {
       // C has no empty arrays: one zero byte stands in, while the size says 0.
       {"empty", "c", {}},
       {"nothing", "asm", {}},
+      // Keywords of C and of C++ as names: the array is NAME_, the macros NAME_DATA_...
+      {"int", "c", {0x71, 0x72}},
+      {"class", "asm", {0x81}},
   };
+}
+
+// The array's name: the base, with a '_' after the keywords above.
+std::string symbolOf(const Packed& p) {
+  return p.base == "int" || p.base == "class" ? p.base + "_" : p.base;
 }
 
 std::string byteList(const Bytes& bytes) {
@@ -73,12 +81,13 @@ std::string checkProgram(const std::vector<Packed>& packed) {
   for (const Packed& p : packed) {
     std::string upper = p.base;
     for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    const std::string symbol = symbolOf(p);
     if (p.data.empty()) {
-      text += "  bad |= " + upper + "_DATA_SIZE != 0 || (uintptr_t)" + p.base + " % 4 != 0;\n";
+      text += "  bad |= " + upper + "_DATA_SIZE != 0 || (uintptr_t)" + symbol + " % 4 != 0;\n";
       continue;
     }
     text += "  { static const uint8_t e[] = {" + byteList(p.data) + "};\n    bad |= check(\"" +
-            p.base + "\", " + p.base + ", " + upper + "_DATA_SIZE, e, sizeof e); }\n";
+            symbol + "\", " + symbol + ", " + upper + "_DATA_SIZE, e, sizeof e); }\n";
   }
   // A palette of two entries (4 bytes) beside a tile of 32: both aligned.
   text +=

@@ -86,7 +86,7 @@ struct PackCommand {
     asset.name = assetName(settings.out, base);
     asset.source = std::filesystem::path(input).filename().string();
     asset.tool = "tarn pack";
-    asset.sections.push_back({asset.name, upperCase(asset.name) + "_DATA", ".bin",
+    asset.sections.push_back({makeSymbol(asset.name), upperCase(asset.name) + "_DATA", ".bin",
                               std::move(compressed.bytes), static_cast<uint32_t>(data.size()),
                               compressed.format, compressed.chain});
     writeAsset(kCommand, asset, settings.out, base, input);

@@ -338,9 +338,13 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
     std::map<std::string, std::vector<uint8_t>*> byUpper;
     for (auto& [name, bytes] : symbols.symbols) byUpper[upper(name)] = &bytes;
     for (const HeaderSection& section : header.sections) {
-      // A pack's one array is named NAME itself, without _data.
+      // A pack's one array is named NAME itself, without _data (NAME_ when
+      // NAME is a keyword).
       auto found = byUpper.find(section.macroPrefix);
       if (found == byUpper.end() && section.key == "DATA") found = byUpper.find(header.prefix);
+      if (found == byUpper.end() && section.key == "DATA") {
+        found = byUpper.find(header.prefix + "_");
+      }
       if (found == byUpper.end()) {
         result.error = path.string() + ": no array for " + section.macroPrefix;
         return false;
