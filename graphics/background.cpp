@@ -5,6 +5,7 @@
 
 #include "graphics/background.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/palette_banks.h"
@@ -219,6 +220,18 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   out.paletteCount = settings.paletteCount;
   out.paletteBanks = options.paletteBanks;
   out.palette = paletteBytes(palette, out.paletteCount);
+  // The entry furthest into the palette that a pixel uses: banks fill in
+  // order, each from its entry 1, so it is the last bank's last colour.
+  uint32_t highest = 0;
+  if (banked && !banks.bankColors.empty()) {
+    highest = static_cast<uint32_t>((banks.bankColors.size() - 1) * kBankEntries +
+                                    banks.bankColors.back().size());
+  } else if (!banked && !reduced.tiles.empty()) {
+    highest = *std::max_element(reduced.tiles.begin(), reduced.tiles.end());
+  }
+  if (std::string warning = cutPaletteWarning(highest, out.paletteCount); !warning.empty()) {
+    out.warnings.push_back(std::move(warning));
+  }
   result.ok = true;
   return result;
 }

@@ -63,9 +63,9 @@ std::string paletteCount(const GraphicsOptions& options, uint32_t capacity, uint
 }
 
 void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
-  if (maxIndex < count) return;
-  out.warnings.push_back("the palette is cut to " + std::to_string(count) +
-                         " entries while pixels use indices up to " + std::to_string(maxIndex));
+  if (std::string warning = cutPaletteWarning(maxIndex, count); !warning.empty()) {
+    out.warnings.push_back(std::move(warning));
+  }
 }
 
 // An indexed picture without a transparent option keeps its indices as

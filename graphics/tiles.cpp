@@ -147,4 +147,10 @@ std::vector<uint8_t> paletteBytes(std::span<const uint16_t> palette, uint32_t co
   return out;
 }
 
+std::string cutPaletteWarning(uint32_t highestEntry, uint32_t count) {
+  if (highestEntry < count) return {};
+  return "the palette is cut to " + std::to_string(count) +
+         " entries while pixels use indices up to " + std::to_string(highestEntry);
+}
+
 }  // namespace tarn

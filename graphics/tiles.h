@@ -85,4 +85,8 @@ std::vector<uint8_t> colorBitmap(const Picture& picture);
 /// the palette's end are 0.
 std::vector<uint8_t> paletteBytes(std::span<const uint16_t> palette, uint32_t count);
 
+/// The warning when a palette of `count` entries leaves out entries up to
+/// `highestEntry` that pixels use; "" when nothing used is cut.
+std::string cutPaletteWarning(uint32_t highestEntry, uint32_t count);
+
 }  // namespace tarn

@@ -419,5 +419,48 @@ TEST(ConvertGraphics, TilesSpritesAndBitmapsReportTheirCounts) {
             "the palette is cut to 5 entries while pixels use indices up to 10");
 }
 
+TEST(ConvertMap, PaletteCutBelowAnEntryInUseWarns) {
+  // Two tiles of 12 colours each, none shared: 24 colours, so 8 bpp tiles
+  // use indices 1 to 24; two banks hold 12 each, the second's last colour
+  // at entry 16 + 12.
+  Picture picture;
+  picture.width = 16;
+  picture.height = 8;
+  picture.kind = PictureKind::trueColor;
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      const uint32_t colour = x / 8 * 12 + (x + y) % 12;
+      picture.pixels.push_back(Rgba{static_cast<uint8_t>(colour * 8), 0, 100, 255});
+    }
+  }
+  struct Case {
+    uint32_t banks;
+    uint32_t paletteSize;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {2, 28, "the palette is cut to 28 entries while pixels use indices up to 28"},
+      {2, 29, ""},
+      {2, 0, ""},
+      {1, 24, "the palette is cut to 24 entries while pixels use indices up to 24"},
+      {1, 25, ""},
+  };
+  for (const Case& c : cases) {
+    GraphicsOptions options;
+    options.mode = GraphicsMode::map;
+    options.layout = MapLayout::flat;
+    options.paletteBanks = c.banks;
+    options.paletteSize = c.paletteSize;
+    const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    const std::string what =
+        std::to_string(c.banks) + " banks, " + std::to_string(c.paletteSize) + " entries";
+    ASSERT_TRUE(result.ok) << what << ": " << result.reason;
+    EXPECT_EQ(result.output.warnings, std::string(c.warning).empty()
+                                          ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.warning})
+        << what;
+  }
+}
+
 }  // namespace
 }  // namespace tarn
