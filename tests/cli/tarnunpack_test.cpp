@@ -269,6 +269,30 @@ TEST(tarnunpackSource, TextWithoutStagesGivesItsBytes) {
   EXPECT_EQ(test::readFile(dir / "m_Unpack.bin"), kRunLengthBlock);
 }
 
+// TarnUnpack derives its own output name the same way: a last '.' in a
+// directory name is refused where an output would be written (the default
+// and -g), and is no fault for -t and -v, which write nothing.
+TEST(tarnunpackSource, OwnOutputOfAPathWithoutExtension) {
+  TempDir dir;
+  test::writeFile(dir / "x_RL", kRunLengthBlock);
+  for (const char* mode : {"", "-g"}) {
+    std::vector<std::string> args;
+    if (*mode != '\0') args.push_back(mode);
+    args.push_back("./x_RL");
+    const RunResult refused = unpack(dir, args);
+    EXPECT_EQ(refused.status, 1) << mode;
+    EXPECT_EQ(refused.err,
+              "Can't name the output of ./x_RL: its last '.' is in a directory name; give the "
+              "output with -O\n")
+        << mode;
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"x_RL"});
+  EXPECT_EQ(unpack(dir, {"-t", "./x_RL"}).status, 0);
+  EXPECT_EQ(unpack(dir, {"-v", "./x_RL"}).status, 0);
+  ASSERT_EQ(unpack(dir, {"-O", "m.bin", "./x_RL"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "m.bin"), kMap);
+}
+
 // TarnComp names its array after the input, which may end in "_Palette";
 // that u8 array is the data, not a palette (Bmp2Tarn's are u16 or u32).
 TEST(tarnunpackSource, TarnCompArrayNamedLikeAPalette) {
