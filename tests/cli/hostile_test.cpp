@@ -393,6 +393,26 @@ TEST(Bmp2TarnFiles, FailedWriteIsAnError) {
   }
 }
 
+// A file-size limit makes the write fail instead of ending the run; the
+// previous output stays whole and no temporary file is left.
+TEST(Bmp2TarnFiles, FileSizeLimitKeepsThePreviousOutput) {
+  test::TempDir dir;
+  // 64 x 64 pixels: 4 KiB of characters, far more than one block of 512 bytes.
+  test::writeFile(dir / "in.bmp", test::makeBmp(noiseImage(64, 64, 8, 16)));
+  for (const char* binary : {"-c", "-bi"}) {
+    const std::string output = std::string(binary) == "-bi" ? "in.bin" : "in.c";
+    test::writeText(dir / output, "previous output\n");
+    const Snapshot before = snapshot(dir.path());
+    const test::RunResult result = test::runTool(
+        "/bin/sh",
+        {"-c", std::string("ulimit -f 1 && exec \"$0\" ") + binary + " in.bmp", kBmp2Tarn},
+        dir.path());
+    EXPECT_EQ(result.status, 1) << binary;
+    EXPECT_EQ(result.err, "Can't close: " + output + "\n") << binary;
+    EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{}) << binary;
+  }
+}
+
 TEST(Bmp2TarnFiles, OutputThatIsTheInputUnderAnotherName) {
   struct Alias {
     const char* name;
