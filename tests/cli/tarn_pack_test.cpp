@@ -152,6 +152,18 @@ TEST(TarnPackTest, CAndAssemblyFormsDeclareTheSymbolInTheHeader) {
   EXPECT_NE(readText(dir / "out/x.h").find("#define OTHER_DATA_SIZE"), std::string::npos);
 }
 
+TEST(TarnPackTest, OutputBaseEndingInASeparatorIsADirectory) {
+  TempDir dir;
+  test::writeFile(dir / "level-1.dat", sampleData(100));
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(runTarn({"pack", "-o", "out/", "level-1.dat"}, dir.path()).status, 0);
+  EXPECT_NE(
+      readText(dir / "out/level-1.h").find("extern const uint8_t level_1[LEVEL_1_DATA_SIZE];"),
+      std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "out/level-1.c"));
+  EXPECT_FALSE(fs::exists(dir / "out/.c"));
+}
+
 TEST(TarnPackTest, NoHeaderLeavesTheHeaderOut) {
   TempDir dir;
   test::writeFile(dir / "d.dat", sampleData(10));

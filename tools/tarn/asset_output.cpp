@@ -36,8 +36,11 @@ std::string parseLzParse(std::string_view text, Lz77Parse& parse) {
 }
 
 std::string outputBase(const OutputSettings& settings, const std::string& inputPath) {
-  if (!settings.base.empty()) return settings.base;
-  return fileStem(inputPath);
+  if (settings.base.empty()) return fileStem(inputPath);
+  // "-o build/" names a directory: the outputs go there under the input's
+  // name, rather than as build/.c with an empty symbol prefix.
+  if (fs::path(settings.base).filename().empty()) return settings.base + fileStem(inputPath);
+  return settings.base;
 }
 
 std::string assetName(const OutputSettings& settings, const std::string& base) {

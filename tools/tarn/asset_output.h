@@ -55,7 +55,8 @@ std::string applyNothing(S&, std::string_view) {
 }
 
 /// The output base: -o, or the input's file name without its extension, in
-/// the current directory.
+/// the current directory; -o ending in a separator ("out/") puts that name
+/// in the directory it names.
 std::string outputBase(const OutputSettings& settings, const std::string& inputPath);
 
 /// The symbol prefix: -n made an identifier, or the base's file name made one.
