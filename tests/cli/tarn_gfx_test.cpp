@@ -313,6 +313,22 @@ TEST(TarnGfxFormatTest, SymbolsAndFileNamesFollowBaseAndName) {
   EXPECT_NE(readText(dir / "sub.h").find("#define _2ND_TILES_CHAIN \"\""), std::string::npos);
 }
 
+TEST(TarnGfxFormatTest, SharedImagesReadOnlyTheFirstOptionsFileAndSaySo) {
+  TempDir dir;
+  test::writeFile(dir / "a.png", mapPng());
+  test::writeFile(dir / "b.png", mapPng());
+  test::writeText(dir / "a.png.tarn", "compress = rle\n");
+  test::writeText(dir / "b.png.tarn", "compress = huff8\n");
+  const test::RunResult run =
+      runTarn({"gfx", "-m", "map", "--shared", "--map-layout", "flat", "-o", "w", "a.png", "b.png"},
+              dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tarn gfx: warning: b.png.tarn is not read: with several images only a.png.tarn "
+            "counts\n");
+  EXPECT_EQ(headerMacros(readText(dir / "w.h"))["W_B_MAP_CHAIN"], "\"rle\"");
+}
+
 TEST(TarnGfxFormatTest, BinaryFormHeaderHasMacrosButNoDeclarations) {
   TempDir dir;
   test::writeFile(dir / "a.png", palettePng());

@@ -193,6 +193,13 @@ struct GfxCommand {
     // With several images (a shared tile set) the first one's options file counts.
     GfxSettings settings;
     gatherSettings<GfxSettings>(kCommand, kOptions, kFlags, options, images.front(), settings);
+    for (size_t i = 1; i < images.size(); ++i) {
+      std::error_code ec;
+      if (std::filesystem::exists(images[i] + ".tarn", ec)) {
+        commandWarning(kCommand, images[i] + ".tarn is not read: with several images only " +
+                                     images.front() + ".tarn counts");
+      }
+    }
 
     std::vector<Picture> pictures;
     for (const std::string& image : images) pictures.push_back(readImage(image));
