@@ -624,9 +624,23 @@ template <SearchMode kMode>
 /// or 6) bytes at p + shift (shift + kBytes <= known + 1), so it stands at
 /// y - shift for some y in the kBytes-byte chain of p + shift. Linked mode
 /// with six-byte chains, p + 24 <= n, known < cap.
-template <int kBytes = 6>
+///
+/// With `reach` given (p >= 4096 + 8, so that 8 bytes before any source are
+/// readable), it also receives, for the last byte e = p + shift + kBytes - 1
+/// of those bytes, the most bytes ending at e that any source of the chain
+/// has in common with the bytes ending at e, or kMaxReach when a source has
+/// eight or more: a later position r that walks the same chain meets a
+/// source longer than its known copy only if that source agrees from r
+/// through e, that is only if reach >= e - r + 1.
+/// findLonger's `reach` when a source has 8 common bytes or more: more than
+/// any known copy's end is away from a later position.
+inline constexpr uint32_t kMaxReach = kMaxMatch;
+/// Sources of a chain whose common bytes findLonger counts for `reach`.
+inline constexpr uint32_t kReachSources = 8;
+
+template <int kBytes, bool kReach = false>
 inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_t distance,
-                            uint32_t shift) {
+                            uint32_t shift, uint32_t* reach = nullptr) {
   static_assert(kBytes == 4 || kBytes == 6);
   while (p + kLinkAhead > s.inserted && s.inserted < s.insertEnd) {
     s.insertUpTo<true>(s.inserted + kLinkBlock);
@@ -637,11 +651,12 @@ inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_
   const uint32_t maxDistance = std::min(kWindow, p);
   const uint32_t top = p + shift;
   const uint64_t word = load64(cur);
+  const uint8_t* const tail = s.src + top + kBytes - 8;  // the 8 bytes ending at e
+  const uint64_t tailWord = load64(tail);
   uint32_t bestLength = known;
   uint32_t bestQ = p - distance;
-  uint32_t y = links[top % kRing];
-  while (top - y < s.minD) y = links[y % kRing];
-  for (; top - y <= maxDistance; y = links[y % kRing]) {
+  // Takes the source of chain position y if longer; true once nothing can be.
+  auto consider = [&](uint32_t y) {
     const uint32_t q = y - shift;
     const uint64_t x = load64(s.src + q) ^ word;
     const uint32_t length = x != 0 ? static_cast<uint32_t>(std::countr_zero(x)) / 8
@@ -649,8 +664,32 @@ inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_
     const bool longer = length > bestLength;
     bestQ = longer ? q : bestQ;
     bestLength = longer ? length : bestLength;
-    if (bestLength >= cap) break;
+    return bestLength >= cap;
+  };
+  uint32_t y = links[top % kRing];
+  while (top - y < s.minD) y = links[y % kRing];
+  uint32_t most = 0;
+  bool done = false;
+  if constexpr (kReach) {
+    // Common bytes ending at e, from the word that ends there (the byte at e
+    // is its highest), for the first kReachSources sources; eight or more
+    // count as the most, and so does a longer chain (where the count would
+    // cost more than the walks it spares): only ever too many, never too few.
+    for (uint32_t counted = 0; top - y <= maxDistance; y = links[y % kRing]) {
+      if (counted++ == kReachSources) {
+        most = kMaxReach;
+        break;
+      }
+      done = consider(y);
+      if (done) break;
+      const uint64_t back = load64(tail - (top - y)) ^ tailWord;
+      const uint32_t common =
+          back == 0 ? kMaxReach : static_cast<uint32_t>(std::countl_zero(back)) / 8;
+      most = std::max(most, common);
+    }
   }
+  for (; !done && top - y <= maxDistance; y = links[y % kRing]) done = consider(y);
+  if constexpr (kReach) *reach = most;
   return Lz77Match{bestLength, p - bestQ};
 }
 

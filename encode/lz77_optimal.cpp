@@ -70,6 +70,12 @@ inline bool startsSixByteRun(const uint8_t* s) {
   return ((w ^ w >> 8) & 0xFFFFFFFFFFu) == 0;
 }
 
+/// No reach computed (findLonger's `reach`).
+constexpr uint32_t kNoReach = UINT32_MAX;
+/// From here on a window holds 4096 bytes and 8 bytes before every source
+/// in it are readable, which findLonger's `reach` needs.
+constexpr uint32_t kReachFrom = kLz77Window + 8;
+
 /// True when the four bytes at s are one value.
 inline bool startsFourByteRun(const uint8_t* s) {
   const uint64_t w = lz77_detail::load64(s);
@@ -97,13 +103,24 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
     Lz77Match match;
     const bool longerAllowed = state.six && known >= kLz77MinMatch && p <= longerEnd &&
                                known < std::min(kLz77MaxMatch, n - p);
+    // Where the known copy ends (its first byte that differs from p's) and
+    // how far its chain's sources reach back from there; see skipKnown.
+    uint32_t reach = kNoReach;
+    uint32_t* const reachOut = p >= kReachFrom ? &reach : nullptr;
+    // Only worth it where a walk could be spared (see below).
+    uint32_t* const reachOut6 = known >= 6 ? reachOut : nullptr;
+    uint32_t chainBytes = 0;
     if (!longerAllowed) {
       match = search(p);
     } else if (known >= 5) {
       // The six bytes that end at p + known, the first byte the known copy
       // misses, unless they are one value (a run's chain is long).
       if (!startsSixByteRun(src + p + known - 5)) {
-        match = lz77_detail::findLonger<6>(state, p, known, knownDistance, known - 5);
+        match = reachOut6 != nullptr
+                    ? lz77_detail::findLonger<6, true>(state, p, known, knownDistance, known - 5,
+                                                       reachOut6)
+                    : lz77_detail::findLonger<6>(state, p, known, knownDistance, known - 5);
+        chainBytes = 6;
       } else if (!startsSixByteRun(src + p)) {
         match = lz77_detail::findLonger<6>(state, p, known, knownDistance, 0);
       } else {
@@ -114,8 +131,22 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
       }
     } else if (!startsFourByteRun(src + p + known - 3)) {
       match = lz77_detail::findLonger<4>(state, p, known, knownDistance, known - 3);
+      chainBytes = 4;
     } else {
       match = search(p);
+    }
+    if (reach != kNoReach && match.length == known) {
+      // No source of the chain is longer at p. A later position r walks the
+      // same chain while its known copy has at least chainBytes - 1 bytes
+      // (r <= end + 1 - chainBytes), and finds a longer source only once
+      // end - r + 1 <= reach: every position before both keeps the known
+      // copy, one byte shorter each time, without a walk.
+      const uint32_t end = p + known;
+      const uint32_t stop = std::min({end + 1 - chainBytes, end - std::max(reach, 1u), longerEnd});
+      matches[p] = pack(match.length, match.distance);
+      while (++p <= stop) matches[p] = pack(end - p, knownDistance);
+      known = end - p;
+      continue;
     }
     known = match.length > 0 ? match.length - 1 : 0;
     knownDistance = match.distance;

@@ -153,18 +153,21 @@ TEST(Lz77Optimal, SizeIsTheExhaustiveOptimumAndDecodes) {
   }
 }
 
-// Inputs longer than the window: the reference still runs on a few thousand bytes.
+// Inputs longer than the window, where the searches inside known copies skip
+// positions: the reference still runs on several thousand bytes.
 TEST(Lz77Optimal, OptimalBeyondTheWindow) {
   Lz77Matcher matcher;
   std::mt19937 engine(11);
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    const Bytes in = kind.make(6000, engine);
-    const Bytes block = encodeOptimal(in, 1, matcher);
-    EXPECT_EQ(block.size(), test::lz77BlockLength(test::optimalLz77Bits(in, 1)));
-    const DecodeResult decoded = decodeLz77(block);
-    ASSERT_TRUE(decoded.ok) << decoded.error;
-    EXPECT_EQ(decoded.data, in);
+    const Bytes in = kind.make(10000, engine);
+    for (const uint32_t minDistance : {1u, 2u}) {
+      SCOPED_TRACE(std::string(kind.name) + ", minDistance = " + std::to_string(minDistance));
+      const Bytes block = encodeOptimal(in, minDistance, matcher);
+      EXPECT_EQ(block.size(), test::lz77BlockLength(test::optimalLz77Bits(in, minDistance)));
+      const DecodeResult decoded = decodeLz77(block);
+      ASSERT_TRUE(decoded.ok) << decoded.error;
+      EXPECT_EQ(decoded.data, in);
+    }
   }
 }
 
