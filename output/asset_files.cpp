@@ -5,7 +5,7 @@
 namespace tarn {
 
 std::vector<OutputFile> assetFiles(const Asset& asset, AssetFormat format, const std::string& base,
-                                    bool header) {
+                                   bool header) {
   std::vector<OutputFile> files;
   switch (format) {
     case AssetFormat::c:

@@ -14,6 +14,6 @@ enum class AssetFormat { c, assembly, binary };
 /// c: BASE.c; assembly: BASE.s; binary: BASE plus each section's binSuffix
 /// (BASE.tiles.bin, ...). With `header`, BASE.h too (last).
 std::vector<OutputFile> assetFiles(const Asset& asset, AssetFormat format, const std::string& base,
-                                    bool header);
+                                   bool header);
 
 }  // namespace tarn
