@@ -36,47 +36,47 @@ void pngSeeds(const fs::path& dir) {
                         {PngColor::palette, 4},   {PngColor::palette, 8}};
   for (const Kind& kind : kinds) {
     for (const bool interlaced : {false, true}) {
-      tarn::test::PngSpec spec;
-      spec.width = 17;
-      spec.height = 9;
-      spec.color = kind.color;
-      spec.bitDepth = kind.depth;
-      spec.interlaced = interlaced;
+      tarn::test::PngFixture fixture;
+      fixture.width = 17;
+      fixture.height = 9;
+      fixture.color = kind.color;
+      fixture.bitDepth = kind.depth;
+      fixture.interlaced = interlaced;
       const int channels = tarn::test::pngChannels(kind.color);
       const uint32_t top = (1u << kind.depth) - 1;
-      for (uint32_t i = 0; i < spec.width * spec.height * channels; ++i) {
-        spec.samples.push_back(static_cast<uint16_t>((i / 5 * 3) % (top + 1)));
+      for (uint32_t i = 0; i < fixture.width * fixture.height * channels; ++i) {
+        fixture.samples.push_back(static_cast<uint16_t>((i / 5 * 3) % (top + 1)));
       }
       if (kind.color == PngColor::palette) {
         for (uint32_t i = 0; i <= top; ++i) {
-          spec.palette.push_back({static_cast<uint8_t>(i * 9), static_cast<uint8_t>(i * 3), 7});
+          fixture.palette.push_back({static_cast<uint8_t>(i * 9), static_cast<uint8_t>(i * 3), 7});
         }
-        spec.transparency = {0, 128};
+        fixture.transparency = {0, 128};
       }
-      write(dir, tarn::test::makePng(spec));
+      write(dir, tarn::test::makePng(fixture));
     }
   }
 }
 
 void bmpSeeds(const fs::path& dir) {
   for (const uint16_t bpp : {1, 4, 8, 16, 24, 32}) {
-    tarn::test::BmpSpec spec;
-    spec.width = 19;
-    spec.height = 10;
-    spec.bitsPerPixel = bpp;
-    if (bpp <= 8) spec.palette = tarn::test::greyPalette(size_t{1} << bpp);
-    for (int y = 0; y < spec.height; ++y) {
+    tarn::test::BmpFixture fixture;
+    fixture.width = 19;
+    fixture.height = 10;
+    fixture.bitsPerPixel = bpp;
+    if (bpp <= 8) fixture.palette = tarn::test::greyPalette(size_t{1} << bpp);
+    for (int y = 0; y < fixture.height; ++y) {
       Bytes row;
-      for (size_t x = 0; x < tarn::test::bmpRowStride(spec.width, bpp); ++x) {
+      for (size_t x = 0; x < tarn::test::bmpRowStride(fixture.width, bpp); ++x) {
         row.push_back(static_cast<uint8_t>(x * 7 + y * 3));
       }
-      spec.rows.push_back(row);
+      fixture.rows.push_back(row);
     }
-    write(dir, tarn::test::makeBmp(spec));
+    write(dir, tarn::test::makeBmp(fixture));
     if (bpp == 16 || bpp == 32) {
-      spec.compression = 3;
-      spec.headerSize = 56;
-      Bytes file = tarn::test::makeBmp(spec);
+      fixture.compression = 3;
+      fixture.headerSize = 56;
+      Bytes file = tarn::test::makeBmp(fixture);
       const uint32_t masks[4] = {bpp == 16 ? 0xF800u : 0xFF0000u, bpp == 16 ? 0x07E0u : 0xFF00u,
                                  bpp == 16 ? 0x001Fu : 0xFFu, bpp == 16 ? 0u : 0xFF000000u};
       for (int m = 0; m < 4; ++m) {
@@ -86,7 +86,7 @@ void bmpSeeds(const fs::path& dir) {
       write(dir, file);
     }
   }
-  tarn::test::BmpSpec rle;
+  tarn::test::BmpFixture rle;
   rle.width = 8;
   rle.height = 4;
   rle.bitsPerPixel = 8;

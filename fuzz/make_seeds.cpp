@@ -209,9 +209,9 @@ void optionSeeds(const fs::path& root) {
 // Images of every converted kind, each behind the two settings bytes of the
 // BMP target in a few combinations.
 void bmpSeeds(const fs::path& root) {
-  using tarn::test::BmpSpec;
+  using tarn::test::BmpFixture;
   using tarn::test::greyPalette;
-  std::vector<BmpSpec> layouts;
+  std::vector<BmpFixture> layouts;
   auto rowsOf = [](int count, size_t bytes, uint32_t seed) {
     std::vector<Bytes> rows;
     for (int i = 0; i < count; ++i) rows.push_back(noise(bytes, seed + static_cast<uint32_t>(i)));
@@ -262,7 +262,7 @@ void bmpSeeds(const fs::path& root) {
                    .pixelData = Bytes{0x08, 0x12, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34, 0x50, 0x00,
                                       0x03, 0x77, 0x00, 0x01}});
   SeedWriter seeds(root / "bmp");
-  for (const BmpSpec& layout : layouts) {
+  for (const BmpFixture& layout : layouts) {
     const Bytes file = tarn::test::makeBmp(layout);
     for (const uint8_t settings : {0x00, 0x01, 0x0e, 0x35}) {
       seeds.add(prefixed({settings, 3}, file));

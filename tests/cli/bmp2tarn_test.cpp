@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BmpColor;
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::bytesOf;
 using test::crlf;
@@ -55,7 +55,7 @@ const std::string kPrologue = "#include <LumoTypes.h>\n\n\n";
 
 // 4 bpp, 16 x 8, top row 0 to 15; palette entries 0 and 1 are orange and white.
 Bytes workedImage() {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 16;
   layout.height = 8;
   layout.bitsPerPixel = 4;
@@ -68,7 +68,7 @@ Bytes workedImage() {
 
 // 8 bpp, 8 x 2, rows 0-7 and 8-15, grey palette.
 Bytes twoRowImage() {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 8;
   layout.height = 2;
   layout.bitsPerPixel = 8;
@@ -79,7 +79,7 @@ Bytes twoRowImage() {
 
 // 24 bpp, 8 x 1: four red pixels, four blue ones.
 Bytes redBlueImage() {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 8;
   layout.height = 1;
   layout.bitsPerPixel = 24;
@@ -89,7 +89,7 @@ Bytes redBlueImage() {
 
 // 1 bpp, 8 x 8, top row holding only its leftmost pixel.
 Bytes oneBitImage() {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 8;
   layout.height = 8;
   layout.bitsPerPixel = 1;
@@ -108,8 +108,8 @@ Bytes cutTo(Bytes file, size_t size) {
   return file;
 }
 
-Bytes imageOf(const std::function<void(BmpSpec&)>& change) {
-  BmpSpec layout;
+Bytes imageOf(const std::function<void(BmpFixture&)>& change) {
+  BmpFixture layout;
   change(layout);
   return test::makeBmp(layout);
 }
@@ -253,17 +253,17 @@ std::vector<CliCase> cases() {
       "0x801f,0x801f,0x801f,0x801f,0xfc00,0xfc00,0xfc00,0xfc00, // 0\n"
       "\n"
       "};\n";
-  const Bytes sixteenBit = imageOf([](BmpSpec& s) {
+  const Bytes sixteenBit = imageOf([](BmpFixture& s) {
     s.bitsPerPixel = 16;
     s.height = 1;
   });
-  const Bytes coreHeader = imageOf([](BmpSpec& s) { s.headerSize = 12; });
-  const Bytes brokenRunLength = imageOf([](BmpSpec& s) {
+  const Bytes coreHeader = imageOf([](BmpFixture& s) { s.headerSize = 12; });
+  const Bytes brokenRunLength = imageOf([](BmpFixture& s) {
     s.compression = 1;
     s.palette = test::greyPalette(256);
     s.pixelData = hexBytes("09 01 00 01");  // a run of 9 in a row of 8
   });
-  const Bytes bitFields = imageOf([](BmpSpec& s) { s.compression = 3; });
+  const Bytes bitFields = imageOf([](BmpFixture& s) { s.compression = 3; });
   return {
       {"NoArguments", {}, {}, 1, "", kUsage, {}},
       {"OnlyOptions", {"-bi", "-r"}, img, 1, "", kUsage, {}},
@@ -652,7 +652,7 @@ TEST(Bmp2TarnSizes, RawBitmapHeaderCountsHalfwordsStagesCountBytes) {
 
 TEST(Bmp2TarnSizes, RawHeaderBeyondTheSizeField) {
   // 4096 x 4096 at 8 bpp: 16 MiB of index bitmap, plus the header word.
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 4096;
   layout.height = 4096;
   layout.bitsPerPixel = 8;
@@ -670,7 +670,7 @@ TEST(Bmp2TarnSizes, RawHeaderBeyondTheSizeField) {
 // Rows that keep no bytes (4 bpp narrower than 16 pixels) give an index
 // bitmap of no data: the binary file holds the palette alone.
 TEST(Bmp2TarnSizes, IndexBitmapWithEmptyRows) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 8;
   layout.height = 2;
   layout.bitsPerPixel = 4;
@@ -740,7 +740,7 @@ INSTANTIATE_TEST_SUITE_P(
 // examples/title.bmp: 32 x 16 at 4 bpp, a white frame around diagonal stripes
 // of 14 colours on a 16-colour palette (0 black, 1-14 a ramp, 15 white).
 Bytes titleImage() {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 32;
   layout.height = 16;
   layout.bitsPerPixel = 4;

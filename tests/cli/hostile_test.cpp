@@ -36,7 +36,7 @@ namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::bytesOf;
 using test::hexBytes;
@@ -163,8 +163,8 @@ std::vector<Bytes> noiseRows(int count, size_t bytes) {
 }
 
 // An image header with a full grey colour table at palette depths and no pixel data yet.
-BmpSpec image(int32_t width, int32_t height, uint16_t bitsPerPixel) {
-  BmpSpec layout;
+BmpFixture image(int32_t width, int32_t height, uint16_t bitsPerPixel) {
+  BmpFixture layout;
   layout.width = width;
   layout.height = height;
   layout.bitsPerPixel = bitsPerPixel;
@@ -173,15 +173,15 @@ BmpSpec image(int32_t width, int32_t height, uint16_t bitsPerPixel) {
 }
 
 // An image filled with noise rows of `rowBytes` bytes.
-BmpSpec noiseImage(int32_t width, int32_t height, uint16_t bitsPerPixel, size_t rowBytes) {
-  BmpSpec layout = image(width, height, bitsPerPixel);
+BmpFixture noiseImage(int32_t width, int32_t height, uint16_t bitsPerPixel, size_t rowBytes) {
+  BmpFixture layout = image(width, height, bitsPerPixel);
   layout.rows = noiseRows(height, rowBytes);
   return layout;
 }
 
 // 16x16 pixels at 8 bpp with a full grey table: 14 + 40 + 1024 + 256 bytes,
 // rows without padding, so that any cut inside them removes pixel bytes.
-BmpSpec palette8() {
+BmpFixture palette8() {
   return noiseImage(16, 16, 8, 16);
 }
 
@@ -189,7 +189,7 @@ BmpSpec palette8() {
 // whose rows the writer must not build.
 Bytes claimed(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t compression,
               Bytes pixels) {
-  BmpSpec layout = image(width, height, bitsPerPixel);
+  BmpFixture layout = image(width, height, bitsPerPixel);
   layout.compression = compression;
   layout.pixelData = std::move(pixels);
   return test::makeBmp(layout);
@@ -256,7 +256,7 @@ std::vector<BmpCase> brokenBmps() {
 
   // Depths that are not converted.
   for (uint16_t depth : {0, 2, 3, 16, 32, 64, 0xffff}) {
-    BmpSpec layout = palette8();
+    BmpFixture layout = palette8();
     layout.bitsPerPixel = depth;
     layout.pixelData = Bytes(16 * 16 * 8);
     cases.push_back({"Depth" + std::to_string(depth), test::makeBmp(layout), ""});
@@ -264,17 +264,17 @@ std::vector<BmpCase> brokenBmps() {
 
   // Compression values that are unknown, or known but not at this depth.
   for (uint32_t compression : {3u, 4u, 5u, 6u, 7u, 0x7fffffffu, 0xffffffffu}) {
-    BmpSpec layout = palette8();
+    BmpFixture layout = palette8();
     layout.compression = compression;
     cases.push_back({"Compression" + std::to_string(compression), test::makeBmp(layout), ""});
   }
-  BmpSpec rle4At8 = palette8();
+  BmpFixture rle4At8 = palette8();
   rle4At8.compression = 2;
   rle4At8.pixelData = hexBytes("10 11 00 01");
   cases.push_back({"RunLength4At8Bit", test::makeBmp(rle4At8), ""});
   cases.push_back({"RunLength8At4Bit", claimed(16, 2, 4, 1, hexBytes("10 11 00 01")), ""});
   cases.push_back({"RunLengthAt24Bit", claimed(16, 2, 24, 1, hexBytes("10 11 00 01")), ""});
-  BmpSpec rleTopDown = palette8();
+  BmpFixture rleTopDown = palette8();
   rleTopDown.topDown = true;
   rleTopDown.compression = 1;
   rleTopDown.pixelData = hexBytes("10 11 00 01");

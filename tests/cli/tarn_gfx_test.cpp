@@ -61,18 +61,18 @@ Bytes rgbaPng() {
 
 // 16x8, 8 bpp BMP with 20 colours in use: defaults to 8 bpp tiles.
 Bytes bmp8() {
-  test::BmpSpec spec;
-  spec.width = 16;
-  spec.height = 8;
-  spec.bitsPerPixel = 8;
-  spec.palette = test::greyPalette(32);
-  spec.colorsUsed = 32;
+  test::BmpFixture fixture;
+  fixture.width = 16;
+  fixture.height = 8;
+  fixture.bitsPerPixel = 8;
+  fixture.palette = test::greyPalette(32);
+  fixture.colorsUsed = 32;
   for (int y = 0; y < 8; ++y) {
     Bytes row;
     for (int x = 0; x < 16; ++x) row.push_back(static_cast<uint8_t>((x + y * 3) % 20));
-    spec.rows.push_back(row);
+    fixture.rows.push_back(row);
   }
-  return test::makeBmp(spec);
+  return test::makeBmp(fixture);
 }
 
 // 32x16 background of four tiles placed with repeats and mirrors.

@@ -564,7 +564,7 @@ TEST(tarnunpackPreview, RowsPaddedToFourBytes) {
 // the row's padding; the preview shows the 2-bit values as greys.
 TEST(tarnunpackPreview, ReducedFourBitWidthTen) {
   TempDir dir;
-  test::BmpSpec image;
+  test::BmpFixture image;
   image.bitsPerPixel = 4;
   image.width = 10;
   image.height = 8;

@@ -18,15 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::PngColor;
-using test::PngSpec;
+using test::PngFixture;
 
 // Samples of a small picture in which every pixel differs: channel c of
 // pixel i is a pattern of i and c within `bits`.
-std::vector<uint16_t> patternSamples(const PngSpec& spec) {
+std::vector<uint16_t> patternSamples(const PngFixture& fixture) {
   std::vector<uint16_t> samples;
-  const int channels = test::pngChannels(spec.color);
-  const uint32_t top = (1u << spec.bitDepth) - 1;
-  for (uint32_t i = 0; i < spec.width * spec.height; ++i) {
+  const int channels = test::pngChannels(fixture.color);
+  const uint32_t top = (1u << fixture.bitDepth) - 1;
+  for (uint32_t i = 0; i < fixture.width * fixture.height; ++i) {
     for (int c = 0; c < channels; ++c)
       samples.push_back(static_cast<uint16_t>((i * 37 + c * 91 + 5) % (top + 1)));
   }
@@ -42,11 +42,11 @@ uint8_t expected8(uint16_t sample, int bits) {
   return static_cast<uint8_t>(sample * 255 / ((1 << bits) - 1));
 }
 
-Rgba expectedPixel(const PngSpec& spec, size_t i) {
-  const int channels = test::pngChannels(spec.color);
-  const uint16_t* s = spec.samples.data() + i * channels;
-  const int bits = spec.bitDepth;
-  switch (spec.color) {
+Rgba expectedPixel(const PngFixture& fixture, size_t i) {
+  const int channels = test::pngChannels(fixture.color);
+  const uint16_t* s = fixture.samples.data() + i * channels;
+  const int bits = fixture.bitDepth;
+  switch (fixture.color) {
     case PngColor::grey:
       return {expected8(s[0], bits), expected8(s[0], bits), expected8(s[0], bits), 255};
     case PngColor::greyAlpha:
@@ -76,14 +76,14 @@ TEST(ReadPngPicture, EveryTrueColourTypeAndDepthInterlacedOrNot) {
       {PngColor::rgba, 8},       {PngColor::rgba, 16}};
   for (const TrueColorCase& c : cases) {
     for (const bool interlaced : {false, true}) {
-      PngSpec spec;
-      spec.width = 11;  // not a multiple of 8: the last byte of low-depth rows is partial
-      spec.height = 5;
-      spec.color = c.color;
-      spec.bitDepth = c.bitDepth;
-      spec.interlaced = interlaced;
-      spec.samples = patternSamples(spec);
-      const PictureResult result = readPicture(test::makePng(spec));
+      PngFixture fixture;
+      fixture.width = 11;  // not a multiple of 8: the last byte of low-depth rows is partial
+      fixture.height = 5;
+      fixture.color = c.color;
+      fixture.bitDepth = c.bitDepth;
+      fixture.interlaced = interlaced;
+      fixture.samples = patternSamples(fixture);
+      const PictureResult result = readPicture(test::makePng(fixture));
       const std::string what = "colour " + std::to_string(static_cast<int>(c.color)) + " depth " +
                                std::to_string(c.bitDepth) + (interlaced ? " interlaced" : "");
       ASSERT_TRUE(result.ok) << what << ": " << result.reason;
@@ -94,7 +94,7 @@ TEST(ReadPngPicture, EveryTrueColourTypeAndDepthInterlacedOrNot) {
       EXPECT_EQ(picture.sourceBits, c.bitDepth * test::pngChannels(c.color)) << what;
       ASSERT_EQ(picture.pixels.size(), 55u);
       for (size_t i = 0; i < 55; ++i) {
-        ASSERT_EQ(picture.pixels[i], expectedPixel(spec, i)) << what << " pixel " << i;
+        ASSERT_EQ(picture.pixels[i], expectedPixel(fixture, i)) << what << " pixel " << i;
       }
     }
   }
@@ -126,7 +126,7 @@ TEST(ReadPngPicture, PaletteImagesKeepIndicesPaletteOrderAndTransparency) {
 }
 
 TEST(ReadPngPicture, TransparentColourOfGreyAndRgbBecomesAlphaZero) {
-  PngSpec grey;
+  PngFixture grey;
   grey.width = 3;
   grey.height = 1;
   grey.color = PngColor::grey;
@@ -138,7 +138,7 @@ TEST(ReadPngPicture, TransparentColourOfGreyAndRgbBecomesAlphaZero) {
   EXPECT_EQ(result.picture.pixels[1], (Rgba{20, 20, 20, 255}));
   EXPECT_EQ(result.picture.pixels[2].alpha, 0);
 
-  PngSpec rgb;
+  PngFixture rgb;
   rgb.width = 2;
   rgb.height = 1;
   rgb.color = PngColor::rgb;
@@ -255,12 +255,12 @@ TEST(ReadPngPicture, CompressedTextIsSkippedUnopened) {
 // A 16x16 grey picture whose image data is literal 0 and `copies` copies of
 // 258 zero bytes: valid rows (filter 0, black), then whatever is left over.
 Bytes greyPngWithImageData(size_t copies) {
-  test::PngSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.color = test::PngColor::grey;
-  spec.samples.assign(256, 0);
-  Bytes file = test::makePng(spec);
+  test::PngFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  fixture.color = test::PngColor::grey;
+  fixture.samples.assign(256, 0);
+  Bytes file = test::makePng(fixture);
   const size_t idat = test::findPngChunk(file, "IDAT");
   const size_t length = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
                         size_t{file[idat + 2]} << 8 | file[idat + 3];
@@ -285,7 +285,7 @@ TEST(ReadPngPicture, ImageDataFarPastTheRowsIsRefusedBeforeItInflates) {
 
 TEST(ReadPicture, FormatComesFromTheFirstBytes) {
   EXPECT_EQ(pictureFormatName(smallRgbaPng()), "PNG");
-  EXPECT_EQ(pictureFormatName(test::makeBmp(test::BmpSpec{})), "BMP");
+  EXPECT_EQ(pictureFormatName(test::makeBmp(test::BmpFixture{})), "BMP");
   EXPECT_EQ(pictureFormatName(test::bytesOf("GIF89a")), "");
   const PictureResult result = readPicture(test::bytesOf("GIF89a...."));
   EXPECT_FALSE(result.ok);
@@ -295,13 +295,13 @@ TEST(ReadPicture, FormatComesFromTheFirstBytes) {
 
 // BMP
 
-test::BmpSpec paletteBmp(uint16_t bpp, int32_t width, int32_t height) {
-  test::BmpSpec spec;
-  spec.bitsPerPixel = bpp;
-  spec.width = width;
-  spec.height = height;
-  spec.palette = test::greyPalette(size_t{1} << bpp);
-  return spec;
+test::BmpFixture paletteBmp(uint16_t bpp, int32_t width, int32_t height) {
+  test::BmpFixture fixture;
+  fixture.bitsPerPixel = bpp;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.palette = test::greyPalette(size_t{1} << bpp);
+  return fixture;
 }
 
 TEST(ReadBmpPicture, PaletteDepthsReadTheWholeWidthAndTheTableAsStored) {
@@ -320,10 +320,10 @@ TEST(ReadBmpPicture, PaletteDepthsReadTheWholeWidthAndTheTableAsStored) {
   };
   for (const Case& c : cases) {
     for (const bool topDown : {false, true}) {
-      test::BmpSpec spec = paletteBmp(c.bpp, 13, 2);
-      spec.topDown = topDown;
-      spec.rows = {c.row0, Bytes(8, 0)};
-      const PictureResult result = readPicture(test::makeBmp(spec));
+      test::BmpFixture fixture = paletteBmp(c.bpp, 13, 2);
+      fixture.topDown = topDown;
+      fixture.rows = {c.row0, Bytes(8, 0)};
+      const PictureResult result = readPicture(test::makeBmp(fixture));
       ASSERT_TRUE(result.ok) << c.bpp << ": " << result.reason;
       const Picture& picture = result.picture;
       EXPECT_EQ(picture.kind, PictureKind::indexed);
@@ -340,29 +340,29 @@ TEST(ReadBmpPicture, PaletteDepthsReadTheWholeWidthAndTheTableAsStored) {
 }
 
 TEST(ReadBmpPicture, ShortColourTableStaysShortUnlessPixelsGoBeyondIt) {
-  test::BmpSpec spec = paletteBmp(8, 4, 1);
-  spec.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-  spec.colorsUsed = 3;
-  spec.rows = {{0, 1, 2, 1}};
-  PictureResult result = readPicture(test::makeBmp(spec));
+  test::BmpFixture fixture = paletteBmp(8, 4, 1);
+  fixture.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  fixture.colorsUsed = 3;
+  fixture.rows = {{0, 1, 2, 1}};
+  PictureResult result = readPicture(test::makeBmp(fixture));
   ASSERT_TRUE(result.ok) << result.reason;
   ASSERT_EQ(result.picture.palette.size(), 3u);
   EXPECT_EQ(result.picture.palette[2], (Rgba{9, 8, 7, 255}));  // stored blue, green, red
 
-  spec.rows = {{0, 1, 5, 1}};
-  result = readPicture(test::makeBmp(spec));
+  fixture.rows = {{0, 1, 5, 1}};
+  result = readPicture(test::makeBmp(fixture));
   ASSERT_TRUE(result.ok) << result.reason;
   ASSERT_EQ(result.picture.palette.size(), 6u);
   EXPECT_EQ(result.picture.palette[5], (Rgba{0, 0, 0, 255}));
 }
 
 TEST(ReadBmpPicture, RunLengthPixelsAreDecoded) {
-  test::BmpSpec spec = paletteBmp(8, 4, 2);
-  spec.compression = 1;
+  test::BmpFixture fixture = paletteBmp(8, 4, 2);
+  fixture.compression = 1;
   // Bottom row: 4 x 7; end of line; top row: 2 x 9, then absolute 3 bytes
   // would overflow, so 2 x 1; end of bitmap.
-  spec.pixelData = Bytes{4, 7, 0, 0, 2, 9, 2, 1, 0, 1};
-  const PictureResult result = readPicture(test::makeBmp(spec));
+  fixture.pixelData = Bytes{4, 7, 0, 0, 2, 9, 2, 1, 0, 1};
+  const PictureResult result = readPicture(test::makeBmp(fixture));
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.picture.indices, (std::vector<uint8_t>{9, 9, 1, 1, 7, 7, 7, 7}));
 }
@@ -376,15 +376,15 @@ void putU32(Bytes& file, size_t offset, uint32_t value) {
 // or in the colour table's place after a 40-byte header).
 Bytes trueColorBmp(uint16_t bpp, int32_t width, const Bytes& row, uint32_t compression,
                    uint32_t headerSize, const std::vector<uint32_t>& masks) {
-  test::BmpSpec spec;
-  spec.bitsPerPixel = bpp;
-  spec.width = width;
-  spec.height = 1;
-  spec.compression = compression;
-  spec.headerSize = headerSize;
-  if (headerSize == 40) spec.palette.resize(masks.size());
-  spec.rows = {row};
-  Bytes file = test::makeBmp(spec);
+  test::BmpFixture fixture;
+  fixture.bitsPerPixel = bpp;
+  fixture.width = width;
+  fixture.height = 1;
+  fixture.compression = compression;
+  fixture.headerSize = headerSize;
+  if (headerSize == 40) fixture.palette.resize(masks.size());
+  fixture.rows = {row};
+  Bytes file = test::makeBmp(fixture);
   for (size_t i = 0; i < masks.size(); ++i) putU32(file, 54 + 4 * i, masks[i]);
   return file;
 }
@@ -441,11 +441,11 @@ TEST(ReadBmpPicture, RefusalsGiveReasons) {
     Bytes file;
     const char* reasonPart;
   };
-  test::BmpSpec cut = paletteBmp(8, 16, 16);
+  test::BmpFixture cut = paletteBmp(8, 16, 16);
   cut.truncateTo = 14 + 40 + 1024 + 100;
-  test::BmpSpec wide = paletteBmp(8, 20000, 1);
-  test::BmpSpec twoBits = paletteBmp(2, 4, 1);
-  test::BmpSpec noTable = paletteBmp(8, 4, 1);
+  test::BmpFixture wide = paletteBmp(8, 20000, 1);
+  test::BmpFixture twoBits = paletteBmp(2, 4, 1);
+  test::BmpFixture noTable = paletteBmp(8, 4, 1);
   noTable.palette.clear();
   noTable.truncateTo = 14 + 40 + 100;
   const Case cases[] = {
@@ -457,7 +457,7 @@ TEST(ReadBmpPicture, RefusalsGiveReasons) {
        "not contiguous"},
       {"bit fields at 8 bpp",
        [] {
-         test::BmpSpec s = paletteBmp(8, 4, 1);
+         test::BmpFixture s = paletteBmp(8, 4, 1);
          s.compression = 3;
          return test::makeBmp(s);
        }(),

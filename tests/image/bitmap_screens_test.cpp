@@ -16,7 +16,7 @@
 namespace tarn {
 namespace {
 
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::hexBytes;
 
@@ -30,7 +30,7 @@ enum class Screen { index, raw };
 
 // Converts `layout` into the screen; the buffer starts as 0xEE so that bytes
 // the conversion does not write show.
-Converted convert(Screen screen, const BmpSpec& layout, const ConversionOptions& settings) {
+Converted convert(Screen screen, const BmpFixture& layout, const ConversionOptions& settings) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
@@ -65,8 +65,8 @@ ConversionOptions with(const std::function<void(ConversionOptions&)>& change) {
   return settings;
 }
 
-BmpSpec image(uint16_t bpp, int32_t width, std::vector<Bytes> rows) {
-  BmpSpec layout;
+BmpFixture image(uint16_t bpp, int32_t width, std::vector<Bytes> rows) {
+  BmpFixture layout;
   layout.bitsPerPixel = bpp;
   layout.width = width;
   layout.height = static_cast<int32_t>(rows.size());
@@ -75,7 +75,7 @@ BmpSpec image(uint16_t bpp, int32_t width, std::vector<Bytes> rows) {
   return layout;
 }
 
-const BmpSpec kTwoRows =
+const BmpFixture kTwoRows =
     image(8, 8, {hexBytes("00 01 02 03 04 05 06 07"), hexBytes("08 09 0a 0b 0c 0d 0e 0f")});
 
 const std::string kTwoRowsBody =
@@ -100,7 +100,7 @@ TEST(IndexBitmap, WorkedExampleWithRawHeader) {
 }
 
 TEST(IndexBitmap, TopDownRowsGiveTheSamePicture) {
-  BmpSpec layout = kTwoRows;
+  BmpFixture layout = kTwoRows;
   layout.topDown = true;
   EXPECT_EQ(convert(Screen::index, layout, ConversionOptions{}).data,
             convert(Screen::index, kTwoRows, ConversionOptions{}).data);
@@ -108,7 +108,7 @@ TEST(IndexBitmap, TopDownRowsGiveTheSamePicture) {
 
 struct BufferCase {
   const char* name;
-  BmpSpec layout;
+  BmpFixture layout;
   std::function<void(ConversionOptions&)> options;
   Bytes expected;
 };
@@ -125,8 +125,8 @@ TEST_P(IndexBitmapBuffer, Bytes) {
             test::toHex(c.expected));
 }
 
-const BmpSpec kSixteenNibbles = image(4, 16, {hexBytes("01 23 45 67 89 ab cd ef")});
-const BmpSpec kOneBit64 = image(1, 64, {hexBytes("80 01 02 04 08 10 20 40")});
+const BmpFixture kSixteenNibbles = image(4, 16, {hexBytes("01 23 45 67 89 ab cd ef")});
+const BmpFixture kOneBit64 = image(1, 64, {hexBytes("80 01 02 04 08 10 20 40")});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexBitmapBuffer,
@@ -159,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
 
 TEST(IndexBitmap, OneBitNarrowerThan64PixelsListsEmptyRows) {
-  const BmpSpec layout = image(1, 63, {hexBytes("ff"), hexBytes("ff")});
+  const BmpFixture layout = image(1, 63, {hexBytes("ff"), hexBytes("ff")});
   const Converted c = convert(Screen::index, layout, ConversionOptions{});
   EXPECT_TRUE(c.data.empty());
   EXPECT_EQ(c.text, "const u8 img_IndexBitmap[7*2 + 0] =  {\n\n\n};\n");
 }
 
 TEST(IndexBitmap, DeclarationCountsTheFullRow) {
-  const BmpSpec layout = image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")});
+  const BmpFixture layout = image(8, 12, {hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b")});
   EXPECT_EQ(convert(Screen::index, layout, ConversionOptions{}).text,
             "const u8 img_IndexBitmap[12*1 + 0] =  {\n"
             "0x00,0x01,0x02,0x03,0x04,0x05,0x06,0x07, // 0\n"
@@ -177,7 +177,7 @@ TEST(IndexBitmap, DeclarationCountsTheFullRow) {
 TEST(IndexBitmap, TwoBitTextDeclaresTheBytesItLists) {
   // 4 bpp, 48 pixels: 24 source bytes, three groups of 8, 12 bytes a row:
   // a line of 8 and a line of 4. Values 0 reduce to 1, values 15 to 0.
-  const BmpSpec layout = image(4, 48, {Bytes(24, 0x00), Bytes(24, 0xff)});
+  const BmpFixture layout = image(4, 48, {Bytes(24, 0x00), Bytes(24, 0xff)});
   const Converted c = convert(Screen::index, layout, with([](ConversionOptions& s) {
                                 s.depthDivisor = 2;
                                 s.rawHeader = true;
@@ -208,7 +208,7 @@ Bytes bgr(std::initializer_list<test::BmpColor> pixels) {
 
 const test::BmpColor kRed{0, 0, 255};
 const test::BmpColor kBlue{255, 0, 0};
-const BmpSpec kRedBlue = image(24, 8, {bgr({kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue})});
+const BmpFixture kRedBlue = image(24, 8, {bgr({kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue})});
 const std::string kRedBlueRow =
     "0x801f,0x801f,0x801f,0x801f,0xfc00,0xfc00,0xfc00,0xfc00, // 0\n"
     "\n"

@@ -13,7 +13,7 @@
 namespace tarn {
 namespace {
 
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 
 void putU32(Bytes& file, size_t offset, uint32_t value) {
@@ -22,7 +22,7 @@ void putU32(Bytes& file, size_t offset, uint32_t value) {
 
 TEST(ReadBmpHeader, ReadsTheFieldsOfEveryReadHeaderSize) {
   for (const uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
-    BmpSpec layout;
+    BmpFixture layout;
     layout.headerSize = headerSize;
     layout.width = 21;
     layout.height = 5;
@@ -46,7 +46,7 @@ TEST(ReadBmpHeader, ReadsTheFieldsOfEveryReadHeaderSize) {
 }
 
 TEST(ReadBmpHeader, NegativeHeightMeansTopDownRows) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.height = 3;
   layout.topDown = true;
   const BmpHeaderResult result = readBmpHeader(test::makeBmp(layout));
@@ -56,7 +56,7 @@ TEST(ReadBmpHeader, NegativeHeightMeansTopDownRows) {
 }
 
 TEST(ReadBmpHeader, SmallestHeightHasAMagnitude) {
-  Bytes file = test::makeBmp(BmpSpec{});
+  Bytes file = test::makeBmp(BmpFixture{});
   putU32(file, 22, 0x80000000u);
   const BmpHeaderResult result = readBmpHeader(file);
   ASSERT_EQ(result.status, HeaderStatus::ok);
@@ -88,13 +88,13 @@ TEST_P(BmpHeaderRefusal, IsReported) {
 }
 
 Bytes withField(size_t offset, uint32_t value) {
-  Bytes file = test::makeBmp(BmpSpec{});
+  Bytes file = test::makeBmp(BmpFixture{});
   putU32(file, offset, value);
   return file;
 }
 
 Bytes withHeaderSize(uint32_t size) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.headerSize = size;
   return test::makeBmp(layout);
 }
@@ -106,14 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OneByte", [] { return Bytes{'B'}; }, HeaderStatus::notBmp, ""},
         RefusalCase{"WrongSecondLetter",
                     [] {
-                      Bytes file = test::makeBmp(BmpSpec{});
+                      Bytes file = test::makeBmp(BmpFixture{});
                       file[1] = 'A';
                       return file;
                     },
                     HeaderStatus::notBmp, ""},
         RefusalCase{"LowerCase",
                     [] {
-                      Bytes file = test::makeBmp(BmpSpec{});
+                      Bytes file = test::makeBmp(BmpFixture{});
                       file[0] = 'b';
                       file[1] = 'm';
                       return file;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ends inside its headers"},
         RefusalCase{"EndsBeforeTheHeaderSize",
                     [] {
-                      Bytes file = test::makeBmp(BmpSpec{});
+                      Bytes file = test::makeBmp(BmpFixture{});
                       file.resize(17);
                       return file;
                     },
@@ -173,7 +173,7 @@ TEST(ReadBmpHeader, DerivesTheRowGeometry) {
       {30000, 1, 1, 3752, 3750, 65536, 3750},
   };
   for (const GeometryCase& c : cases) {
-    BmpSpec layout;
+    BmpFixture layout;
     layout.bitsPerPixel = c.bpp;
     layout.width = c.width;
     layout.height = 1;
@@ -211,7 +211,7 @@ TEST(SummaryLine, NamesTheMode) {
       {31, 2, 2, false, 0, "-2147483648 Palettes, 2x2 Image  ->  "},
   };
   for (const SummaryCase& c : cases) {
-    BmpSpec layout;
+    BmpFixture layout;
     layout.bitsPerPixel = c.bpp;
     layout.width = c.width;
     layout.height = c.height;

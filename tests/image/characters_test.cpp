@@ -17,7 +17,7 @@
 namespace tarn {
 namespace {
 
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::hexBytes;
 
@@ -29,7 +29,7 @@ struct Converted {
 
 // Converts the image of `layout` into characters and their text form. The
 // buffer starts filled with 0xEE, so bytes the conversion leaves out show.
-Converted convert(const BmpSpec& layout, const ConversionOptions& settings) {
+Converted convert(const BmpFixture& layout, const ConversionOptions& settings) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
@@ -50,8 +50,8 @@ Converted convert(const BmpSpec& layout, const ConversionOptions& settings) {
 }
 
 // The 4 bpp image of 16 x 8 pixels whose top row holds the values 0 to 15.
-BmpSpec workedExample() {
-  BmpSpec layout;
+BmpFixture workedExample() {
+  BmpFixture layout;
   layout.width = 16;
   layout.height = 8;
   layout.bitsPerPixel = 4;
@@ -161,8 +161,8 @@ TEST(Characters, RawHeaderBinaryBytes) {
 }
 
 // 8 bpp, pixel (x, r) = r * 16 + x: the value tells where a byte came from.
-BmpSpec eightBit(int32_t width, int32_t height) {
-  BmpSpec layout;
+BmpFixture eightBit(int32_t width, int32_t height) {
+  BmpFixture layout;
   layout.width = width;
   layout.height = height;
   layout.bitsPerPixel = 8;
@@ -216,7 +216,7 @@ TEST(Characters, EightBitWithDivisorTakesHalfOfEachStep) {
 TEST(Characters, NumbersRunOnAcrossBands) {
   // 1 bpp, 16 x 16: two characters in each of two bands. Row r holds the
   // byte r on the left and the leftmost pixel alone on the right.
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 16;
   layout.height = 16;
   layout.bitsPerPixel = 1;
@@ -237,7 +237,7 @@ TEST(Characters, NumbersRunOnAcrossBands) {
 }
 
 TEST(Characters, OneBitNarrowerThanEightPixelsGivesNoBytes) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 7;
   layout.height = 8;
   layout.bitsPerPixel = 1;
@@ -252,7 +252,7 @@ TEST(Characters, OneBitNarrowerThanEightPixelsGivesNoBytes) {
 }
 
 TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 16;
   layout.height = 8;
   layout.bitsPerPixel = 1;
@@ -267,7 +267,7 @@ TEST(Characters, OneBitWithDivisorKeepsEmptyCharacters) {
 TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
   // 4 bpp, width 3: rowBytes is 1, and the pair's second byte is the half-used
   // byte holding pixel 2 (value 3) and the unused nibble (0).
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 3;
   layout.height = 1;
   layout.bitsPerPixel = 4;
@@ -281,7 +281,7 @@ TEST(Characters, TwoBitPairTakesTheHalfUsedLastByte) {
 
 TEST(Characters, TwoBitPairReadsMissingPaddingAsZero) {
   // 4 bpp, width 2: rowBytes is 1, and the pair's second byte is padding.
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 2;
   layout.height = 1;
   layout.bitsPerPixel = 4;
@@ -297,7 +297,7 @@ TEST(Characters, TwoBitPairReadsMissingPaddingAsZero) {
 
 TEST(Characters, OneBitWordsSpanRows) {
   // One 1 bpp character: 8 bytes, so two words, begun in rows 0 and 4.
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = 8;
   layout.height = 8;
   layout.bitsPerPixel = 1;
@@ -368,7 +368,7 @@ TEST(Characters, SizeCountsEveryCharacterByte) {
       {1, 16, 8, 2, 0},
   };
   for (const SizeCase& c : cases) {
-    BmpSpec layout;
+    BmpFixture layout;
     layout.width = c.width;
     layout.height = c.height;
     layout.bitsPerPixel = c.bpp;

@@ -108,7 +108,7 @@ TEST(Geometry, MatchesTheConverterOutput) {
   for (const GeometryCase& c : kCases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    test::BmpSpec layout;
+    test::BmpFixture layout;
     layout.bitsPerPixel = static_cast<uint16_t>(c.bitsPerPixel);
     layout.width = static_cast<int32_t>(c.width);
     layout.height = static_cast<int32_t>(c.height);

@@ -18,7 +18,7 @@ namespace tarn {
 namespace {
 
 using test::BmpColor;
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::hexBytes;
 
@@ -36,15 +36,15 @@ uint16_t colorOf(const BmpColor& c) {
   return paletteColor(c.blue, c.green, c.red);
 }
 
-PaletteResult load(const BmpSpec& layout, uint8_t offset) {
+PaletteResult load(const BmpFixture& layout, uint8_t offset) {
   const Bytes file = test::makeBmp(layout);
   const BmpHeaderResult header = readBmpHeader(file);
   EXPECT_EQ(header.status, HeaderStatus::ok) << header.reason;
   return loadPalette(readColorTable(file, header.info), header.info.bitsPerPixel, offset);
 }
 
-BmpSpec paletteImage(uint16_t bpp, std::vector<BmpColor> table, uint32_t colorsUsed = 0) {
-  BmpSpec layout;
+BmpFixture paletteImage(uint16_t bpp, std::vector<BmpColor> table, uint32_t colorsUsed = 0) {
+  BmpFixture layout;
   layout.bitsPerPixel = bpp;
   layout.width = 8;
   layout.height = 1;
@@ -117,7 +117,7 @@ TEST(LoadPalette, ColoursUsedZeroOrAboveTheMaximumMeansTheFullTable) {
 
 TEST(LoadPalette, TableFollowsALongerHeader) {
   for (const uint32_t headerSize : {52u, 56u, 108u, 124u}) {
-    BmpSpec layout = paletteImage(4, distinctColors(16));
+    BmpFixture layout = paletteImage(4, distinctColors(16));
     layout.headerSize = headerSize;
     const PaletteResult loaded = load(layout, 0);
     ASSERT_TRUE(loaded.ok);
@@ -127,17 +127,17 @@ TEST(LoadPalette, TableFollowsALongerHeader) {
 }
 
 TEST(LoadPalette, RefusesATableCutShort) {
-  BmpSpec layout = paletteImage(4, distinctColors(16));
+  BmpFixture layout = paletteImage(4, distinctColors(16));
   layout.truncateTo = 14 + 40 + 16 * 4 - 1;
   const PaletteResult loaded = load(layout, 0);
   EXPECT_FALSE(loaded.ok);
   EXPECT_FALSE(loaded.reason.empty());
   // A short table needs only its stored entries.
-  BmpSpec shortTable = paletteImage(4, distinctColors(2), 2);
+  BmpFixture shortTable = paletteImage(4, distinctColors(2), 2);
   shortTable.truncateTo = 14 + 40 + 2 * 4;
   EXPECT_TRUE(load(shortTable, 0).ok);
   // 1 bpp reads no entry, so needs none.
-  BmpSpec oneBit = paletteImage(1, {});
+  BmpFixture oneBit = paletteImage(1, {});
   oneBit.truncateTo = 14 + 40;
   EXPECT_TRUE(load(oneBit, 0).ok);
 }

@@ -14,7 +14,7 @@
 namespace tarn {
 namespace {
 
-using test::BmpSpec;
+using test::BmpFixture;
 using test::Bytes;
 using test::hexBytes;
 
@@ -54,7 +54,7 @@ TEST(CheckPixelFormat, AcceptsOnlyWhatIsConverted) {
       {8, 7, false, "compression 7"},
   };
   for (const FormatCase& c : cases) {
-    BmpSpec layout;
+    BmpFixture layout;
     layout.bitsPerPixel = c.bpp;
     layout.compression = c.compression;
     layout.topDown = c.topDown;
@@ -71,8 +71,8 @@ TEST(CheckPixelFormat, AcceptsOnlyWhatIsConverted) {
 }
 
 // 8 bpp, 3 x 3, row r holding r * 16 + x: stride 4, so every row has one pad byte.
-BmpSpec threeByThree() {
-  BmpSpec layout;
+BmpFixture threeByThree() {
+  BmpFixture layout;
   layout.width = 3;
   layout.height = 3;
   layout.bitsPerPixel = 8;
@@ -91,7 +91,7 @@ Bytes rowOf(const PixelRows& rows, uint32_t k, size_t bytes) {
 TEST(ReadPixelRows, FindsRowsFromTheTopInEitherOrder) {
   for (const bool topDown : {false, true}) {
     for (const uint32_t gap : {0u, 5u}) {
-      BmpSpec layout = threeByThree();
+      BmpFixture layout = threeByThree();
       layout.topDown = topDown;
       layout.gapBeforePixels = gap;
       const Bytes file = test::makeBmp(layout);
@@ -107,7 +107,7 @@ TEST(ReadPixelRows, FindsRowsFromTheTopInEitherOrder) {
 
 TEST(ReadPixelRows, LastRowMayLackItsPaddingButNotItsPixels) {
   for (const bool topDown : {false, true}) {
-    BmpSpec layout = threeByThree();
+    BmpFixture layout = threeByThree();
     layout.topDown = topDown;
     const size_t end = test::bmpPixelOffset(layout) + 2 * 4 + 3;  // the last pad byte cut off
     layout.truncateTo = end;
@@ -152,7 +152,7 @@ TEST(ReadPixelRows, PixelDataBeginsAfterHeadersAndColourTable) {
       {40, 252, 0xFFFFFFFF, 0, true},
   };
   for (const OverlapCase& c : cases) {
-    BmpSpec layout = threeByThree();
+    BmpFixture layout = threeByThree();
     layout.headerSize = c.headerSize;
     layout.palette = test::greyPalette(c.tableEntries);
     layout.colorsUsed = c.colorsUsed;
@@ -180,7 +180,7 @@ TEST(ReadPixelRows, RefusesHugeClaimsOfATinyFile) {
                           {0x7FFFFFFF, 1, 30000}};
   for (const Claim& claim : claims) {
     for (const uint32_t compression : {0u, 1u}) {
-      BmpSpec layout;
+      BmpFixture layout;
       layout.width = claim.width;
       layout.height = claim.height;
       layout.bitsPerPixel = claim.bpp;
@@ -214,7 +214,7 @@ class BmpRunLength : public testing::TestWithParam<RunLengthCase> {};
 
 TEST_P(BmpRunLength, Decodes) {
   const RunLengthCase& c = GetParam();
-  BmpSpec layout;
+  BmpFixture layout;
   layout.width = c.width;
   layout.height = c.height;
   layout.bitsPerPixel = c.bpp;
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RunLengthCase>& info) { return info.param.name; });
 
 TEST(BmpRunLength, CapsTheDecodedSize) {
-  BmpSpec layout;
+  BmpFixture layout;
   layout.bitsPerPixel = 8;
   layout.compression = kCompressionRle8;
   layout.pixelData = hexBytes("00 01");

@@ -173,7 +173,7 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
       for (uint32_t x = 0; x < model.width; ++x) add(model.at(x, y), model.colors[model.at(x, y)]);
     }
   };
-  test::PngSpec png;
+  test::PngFixture png;
   png.width = model.width;
   png.height = model.height;
   switch (source) {
@@ -202,7 +202,7 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
     case Source::paletteBmp:
     case Source::topDownBmp:
     case Source::rleBmp: {
-      test::BmpSpec bmp;
+      test::BmpFixture bmp;
       bmp.width = static_cast<int32_t>(model.width);
       bmp.height = static_cast<int32_t>(model.height);
       bmp.bitsPerPixel = static_cast<uint16_t>(depth);
@@ -220,7 +220,7 @@ Bytes sourceFile(const Model& model, Source source, int depth) {
       return test::makeBmp(bmp);
     }
     case Source::colorBmp: {
-      test::BmpSpec bmp;
+      test::BmpFixture bmp;
       bmp.width = static_cast<int32_t>(model.width);
       bmp.height = static_cast<int32_t>(model.height);
       bmp.bitsPerPixel = static_cast<uint16_t>(depth);

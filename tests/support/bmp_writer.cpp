@@ -15,7 +15,7 @@ void putU32(Bytes& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-Bytes pixelBytes(const BmpSpec& layout) {
+Bytes pixelBytes(const BmpFixture& layout) {
   if (layout.pixelData) return *layout.pixelData;
   const size_t stride = bmpRowStride(layout.width, layout.bitsPerPixel);
   const size_t rows = static_cast<size_t>(layout.height);
@@ -34,12 +34,12 @@ size_t bmpRowStride(int32_t width, uint16_t bitsPerPixel) {
   return (static_cast<size_t>(width) * bitsPerPixel + 31) / 32 * 4;
 }
 
-uint32_t bmpPixelOffset(const BmpSpec& layout) {
+uint32_t bmpPixelOffset(const BmpFixture& layout) {
   return static_cast<uint32_t>(14 + layout.headerSize + 4 * layout.palette.size() +
                                layout.gapBeforePixels);
 }
 
-Bytes makeBmp(const BmpSpec& layout) {
+Bytes makeBmp(const BmpFixture& layout) {
   const Bytes pixels = pixelBytes(layout);
   const uint32_t offset = bmpPixelOffset(layout);
   Bytes file{'B', 'M'};

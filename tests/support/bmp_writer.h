@@ -17,7 +17,7 @@ struct BmpColor {
   uint8_t red = 0;
 };
 
-struct BmpSpec {
+struct BmpFixture {
   int32_t width = 8;
   int32_t height = 8;  ///< rows; written negated when topDown is set
   bool topDown = false;
@@ -42,10 +42,10 @@ struct BmpSpec {
 size_t bmpRowStride(int32_t width, uint16_t bitsPerPixel);
 
 /// The file offset of the pixel data that makeBmp writes.
-uint32_t bmpPixelOffset(const BmpSpec& layout);
+uint32_t bmpPixelOffset(const BmpFixture& layout);
 
 /// The whole file.
-Bytes makeBmp(const BmpSpec& layout);
+Bytes makeBmp(const BmpFixture& layout);
 
 /// A palette of `count` grey levels (entry i is i * 255 / (count - 1)).
 std::vector<BmpColor> greyPalette(size_t count);

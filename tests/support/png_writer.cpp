@@ -41,26 +41,26 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 // One row packed as the file stores it: samples of under 8 bits packed from
 // the high bits of each byte, 16-bit samples big-endian.
-Bytes packRow(const PngSpec& spec, uint32_t y) {
-  const size_t perRow = size_t{spec.width} * pngChannels(spec.color);
-  const uint16_t* samples = spec.samples.data() + y * perRow;
+Bytes packRow(const PngFixture& fixture, uint32_t y) {
+  const size_t perRow = size_t{fixture.width} * pngChannels(fixture.color);
+  const uint16_t* samples = fixture.samples.data() + y * perRow;
   Bytes row;
-  if (spec.bitDepth == 16) {
+  if (fixture.bitDepth == 16) {
     for (size_t i = 0; i < perRow; ++i) {
       row.push_back(static_cast<uint8_t>(samples[i] >> 8));
       row.push_back(static_cast<uint8_t>(samples[i]));
     }
     return row;
   }
-  if (spec.bitDepth == 8) {
+  if (fixture.bitDepth == 8) {
     for (size_t i = 0; i < perRow; ++i) row.push_back(static_cast<uint8_t>(samples[i]));
     return row;
   }
-  const int perByte = 8 / spec.bitDepth;
+  const int perByte = 8 / fixture.bitDepth;
   row.assign((perRow + perByte - 1) / perByte, 0);
   for (size_t i = 0; i < perRow; ++i) {
-    const int shift = 8 - spec.bitDepth * (static_cast<int>(i % perByte) + 1);
-    row[i / perByte] |= static_cast<uint8_t>((samples[i] & ((1 << spec.bitDepth) - 1)) << shift);
+    const int shift = 8 - fixture.bitDepth * (static_cast<int>(i % perByte) + 1);
+    row[i / perByte] |= static_cast<uint8_t>((samples[i] & ((1 << fixture.bitDepth) - 1)) << shift);
   }
   return row;
 }
@@ -91,8 +91,8 @@ int pngChannels(PngColor color) {
   return 4;
 }
 
-Bytes makePng(const PngSpec& spec) {
-  if (spec.samples.size() != size_t{spec.width} * spec.height * pngChannels(spec.color)) {
+Bytes makePng(const PngFixture& fixture) {
+  if (fixture.samples.size() != size_t{fixture.width} * fixture.height * pngChannels(fixture.color)) {
     throw std::invalid_argument("png writer: sample count does not match the size");
   }
   Bytes out;
@@ -100,35 +100,35 @@ Bytes makePng(const PngSpec& spec) {
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throwError, ignoreWarning);
   png_infop info = png_create_info_struct(png);
   std::vector<Bytes> rows;
-  for (uint32_t y = 0; y < spec.height; ++y) rows.push_back(packRow(spec, y));
+  for (uint32_t y = 0; y < fixture.height; ++y) rows.push_back(packRow(fixture, y));
   std::vector<png_bytep> rowPointers;
   for (Bytes& row : rows) rowPointers.push_back(row.data());
   try {
     png_set_write_fn(png, &out, appendData, flushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, pngColorType(spec.color),
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, pngColorType(fixture.color),
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte;
-    for (const PngColorEntry& c : spec.palette) plte.push_back({c.red, c.green, c.blue});
+    for (const PngColorEntry& c : fixture.palette) plte.push_back({c.red, c.green, c.blue});
     if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
     std::vector<png_byte> alphas;
     png_color_16 transparentColor{};
-    if (!spec.transparency.empty()) {
-      if (spec.color == PngColor::palette) {
-        for (const uint16_t a : spec.transparency) alphas.push_back(static_cast<png_byte>(a));
+    if (!fixture.transparency.empty()) {
+      if (fixture.color == PngColor::palette) {
+        for (const uint16_t a : fixture.transparency) alphas.push_back(static_cast<png_byte>(a));
         png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
       } else {
-        transparentColor.gray = spec.transparency[0];
-        if (spec.transparency.size() >= 3) {
-          transparentColor.red = spec.transparency[0];
-          transparentColor.green = spec.transparency[1];
-          transparentColor.blue = spec.transparency[2];
+        transparentColor.gray = fixture.transparency[0];
+        if (fixture.transparency.size() >= 3) {
+          transparentColor.red = fixture.transparency[0];
+          transparentColor.green = fixture.transparency[1];
+          transparentColor.blue = fixture.transparency[2];
         }
         png_set_tRNS(png, info, nullptr, 0, &transparentColor);
       }
     }
     png_write_info(png, info);
-    if (spec.interlaced) png_set_interlace_handling(png);
+    if (fixture.interlaced) png_set_interlace_handling(png);
     png_write_image(png, rowPointers.data());
     png_write_end(png, nullptr);
   } catch (...) {
@@ -140,28 +140,28 @@ Bytes makePng(const PngSpec& spec) {
 }
 
 Bytes makeRgbaPng(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color = PngColor::rgba;
+  PngFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.color = PngColor::rgba;
   for (const uint32_t c : rgba) {
-    for (int shift = 24; shift >= 0; shift -= 8) spec.samples.push_back((c >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8) fixture.samples.push_back((c >> shift) & 0xFF);
   }
-  return makePng(spec);
+  return makePng(fixture);
 }
 
 Bytes makePalettePng(uint32_t width, uint32_t height, int bitDepth,
                      const std::vector<PngColorEntry>& palette, const std::vector<uint8_t>& indices,
                      const std::vector<uint16_t>& alphas) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color = PngColor::palette;
-  spec.bitDepth = bitDepth;
-  spec.palette = palette;
-  spec.transparency = alphas;
-  spec.samples.assign(indices.begin(), indices.end());
-  return makePng(spec);
+  PngFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.color = PngColor::palette;
+  fixture.bitDepth = bitDepth;
+  fixture.palette = palette;
+  fixture.transparency = alphas;
+  fixture.samples.assign(indices.begin(), indices.end());
+  return makePng(fixture);
 }
 
 uint32_t pngCrc(const uint8_t* bytes, size_t size) {

@@ -20,7 +20,7 @@ struct PngColorEntry {
   uint8_t blue = 0;
 };
 
-struct PngSpec {
+struct PngFixture {
   uint32_t width = 8;
   uint32_t height = 8;
   PngColor color = PngColor::rgba;
@@ -40,7 +40,7 @@ struct PngSpec {
 int pngChannels(PngColor color);
 
 /// The whole file.
-Bytes makePng(const PngSpec& spec);
+Bytes makePng(const PngFixture& fixture);
 
 /// An RGBA picture from 8-bit colours given as 0xRRGGBBAA, row by row.
 Bytes makeRgbaPng(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba);
