@@ -22,8 +22,6 @@ foreach(tool TarnComp Bmp2Tarn TarnUnpack tarn)
   endif()
 endforeach()
 if(TARGET tarn)
-  # `tarn unpack` decodes with the project's own decoders.
-  target_link_libraries(tarn PRIVATE tarn_decode)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarn.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tarn)
 endif()
 

@@ -17,7 +17,12 @@ namespace {
 constexpr std::string_view kCommand = "gfx";
 constexpr uint64_t kMaxImageFile = uint64_t{1} << 30;
 
-enum Section : size_t { kTiles, kPalette, kBitmap, kMap, kSectionCount };
+enum class Section : size_t { tiles, palette, bitmap, map };
+constexpr size_t kSectionCount = 4;
+
+constexpr size_t indexOf(Section section) {
+  return static_cast<size_t>(section);
+}
 
 struct GfxSettings {
   OutputSettings out;
@@ -94,7 +99,7 @@ template <Section section>
 std::string applySectionCompress(GfxSettings& s, std::string_view v) {
   Compression compression;
   if (std::string bad = parseCompression(v, compression); !bad.empty()) return bad;
-  s.own[section] = compression;
+  s.own[indexOf(section)] = compression;
   return {};
 }
 std::string applyReduce(GfxSettings& s, std::string_view v) {
@@ -150,12 +155,14 @@ constexpr std::array<Row, 24> kOptions{{
      "diff8,lz77, or auto; data decoded into video\n"
      "memory needs lz77-vram (no distance-1 references)",
      &applyCompress},
-    {"--tiles-compress", "tiles-compress", "KIND", "the tiles only", &applySectionCompress<kTiles>},
+    {"--tiles-compress", "tiles-compress", "KIND", "the tiles only",
+     &applySectionCompress<Section::tiles>},
     {"--palette-compress", "palette-compress", "KIND", "the palette only",
-     &applySectionCompress<kPalette>},
+     &applySectionCompress<Section::palette>},
     {"--bitmap-compress", "bitmap-compress", "KIND", "the bitmap only",
-     &applySectionCompress<kBitmap>},
-    {"--map-compress", "map-compress", "KIND", "the maps only", &applySectionCompress<kMap>},
+     &applySectionCompress<Section::bitmap>},
+    {"--map-compress", "map-compress", "KIND", "the maps only",
+     &applySectionCompress<Section::map>},
     {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
      &applyParse<GfxSettings>},
     {"--reduce", "reduce", "KIND", "map: none, tiles or flips (default)", &applyReduce},
@@ -180,7 +187,7 @@ constexpr std::array<SectionName, kSectionCount> kSectionNames{
     {{"tiles", "TILES"}, {"palette", "PALETTE"}, {"bitmap", "BITMAP"}, {"map", "MAP"}}};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
-  if (s.own[section]) return *s.own[section];
+  if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
   if (s.all) return *s.all;
   return {};
 }
@@ -231,7 +238,7 @@ struct GfxCommand {
   AssetSection section(const GfxSettings& settings, Section which, std::vector<uint8_t> bytes,
                        const std::string& name, const std::string& stem) const {
     const Compression compression = sectionCompression(settings, which);
-    const SectionName& names = kSectionNames[which];
+    const SectionName& names = kSectionNames[indexOf(which)];
     const std::string symbol =
         stem.empty() ? std::string(names.symbol) : stem + "_" + std::string(names.symbol);
     Compressed compressed = compress(bytes, compression, settings.out.parse, false);
@@ -260,11 +267,11 @@ struct GfxCommand {
     asset.tool = "tarn gfx";
     const GraphicsMode mode = settings.graphics.mode;
     if (mode != GraphicsMode::bitmap)
-      asset.sections.push_back(section(settings, kTiles, out.tiles, asset.name, ""));
+      asset.sections.push_back(section(settings, Section::tiles, out.tiles, asset.name, ""));
     if (!out.palette.empty())
-      asset.sections.push_back(section(settings, kPalette, out.palette, asset.name, ""));
+      asset.sections.push_back(section(settings, Section::palette, out.palette, asset.name, ""));
     if (mode == GraphicsMode::bitmap)
-      asset.sections.push_back(section(settings, kBitmap, out.bitmap, asset.name, ""));
+      asset.sections.push_back(section(settings, Section::bitmap, out.bitmap, asset.name, ""));
     asset.counts = {{"WIDTH", out.width},
                     {"HEIGHT", out.height},
                     {"BPP", out.bpp},
@@ -298,7 +305,8 @@ struct GfxCommand {
         }
       }
       stems.push_back(stem);
-      asset.sections.push_back(section(settings, kMap, out.maps[i].bytes, asset.name, stem));
+      asset.sections.push_back(
+          section(settings, Section::map, out.maps[i].bytes, asset.name, stem));
       if (shared) {
         const std::string upper = upperCase(stem);
         asset.counts.push_back({upper + "_MAP_WIDTH", out.maps[i].width});
