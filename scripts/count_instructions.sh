@@ -27,6 +27,8 @@ cases=(
   "rle|TarnComp|-b -r|tilemap_1M.map"
   "lz77-text|TarnComp|-b -l 1|text_1M.txt"
   "lz77-tiles|TarnComp|-b -l 2|tiles_1M.chr"
+  "lz77-tiles-l16|TarnComp|-b -l 16|tiles_1M.chr"
+  "lz77-text-l16|TarnComp|-b -l 16|text_1M.txt"
   "huff4-text|TarnComp|-b -h 4|text_1M.txt"
   "huff8-text|TarnComp|-b -h 8|text_1M.txt"
   "chain-text|TarnComp|-d 8 -l 1 -h 8|text_1M.txt"
