@@ -199,9 +199,7 @@ void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
     uint32_t best = kLiteralBits + cost[(p + 1) & kMask];
     uint32_t chosen = 0;
     if (longest != 0) {
-      // Mostly two entries or fewer leave: those without a branch (the entry
-      // p + 3 just pushed always stays, so the queue never runs empty).
-      back -= queue[(back - 1) & kMask].position > p + longest ? 1 : 0;
+      // Mostly one entry or none leaves; the first without a branch.
       back -= queue[(back - 1) & kMask].position > p + longest ? 1 : 0;
       while (queue[(back - 1) & kMask].position > p + longest) --back;
       const Entry& cheapest = queue[(back - 1) & kMask];
