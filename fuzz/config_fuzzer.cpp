@@ -1,7 +1,7 @@
 // Options files: any bytes split into lines never crash the reader, every
 // entry keeps a name without '=' or line ends, line numbers rise within the
-// text, and writing the entries back as "option = value" lines reads back
-// to the same entries.
+// text, and writing the entries back as "option = value" lines (behind a
+// comment line) reads back to the same entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   int previous = 0;
-  std::string written;
+  // Written back behind a comment line: a byte order mark is dropped only at
+  // the very start of a file, so an entry whose name begins with one (from a
+  // later line) must not come first.
+  std::string written = "# read back\n";
   for (const tarn::ConfigEntry& entry : result.entries) {
     check(entry.line > previous && entry.line <= lines, "line numbers rise within the text");
     previous = entry.line;
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < again.entries.size(); ++i) {
     check(again.entries[i].option == result.entries[i].option, "the same option reads back");
     check(again.entries[i].value == result.entries[i].value, "the same value reads back");
-    check(again.entries[i].line == static_cast<int>(i) + 1, "one entry a line");
+    check(again.entries[i].line == static_cast<int>(i) + 2, "one entry a line");
   }
   return 0;
 }
