@@ -651,8 +651,6 @@ inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_
   const uint32_t maxDistance = std::min(kWindow, p);
   const uint32_t top = p + shift;
   const uint64_t word = load64(cur);
-  const uint8_t* const tail = s.src + top + kBytes - 8;  // the 8 bytes ending at e
-  const uint64_t tailWord = load64(tail);
   uint32_t bestLength = known;
   uint32_t bestQ = p - distance;
   // Takes the source of chain position y if longer; true once nothing can be.
@@ -671,6 +669,10 @@ inline Lz77Match findLonger(MatcherState& s, uint32_t p, uint32_t known, uint32_
   uint32_t most = 0;
   bool done = false;
   if constexpr (kReach) {
+    // The 8 bytes ending at e: readable only because p >= 4096 + 8 here (near
+    // the start of the input they would lie before it).
+    const uint8_t* const tail = s.src + top + kBytes - 8;
+    const uint64_t tailWord = load64(tail);
     // Common bytes ending at e, from the word that ends there (the byte at e
     // is its highest), for the first kReachSources sources; eight or more
     // count as the most, and so does a longer chain (where the count would

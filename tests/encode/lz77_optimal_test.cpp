@@ -153,6 +153,36 @@ TEST(Lz77Optimal, SizeIsTheExhaustiveOptimumAndDecodes) {
   }
 }
 
+// Copies that begin within the first bytes of the input, where the search
+// inside a known copy once read eight bytes before the input's start (seen
+// by the address sanitizer in an unoptimised build, where the unused load is
+// not removed): the size is still the optimum and the block decodes.
+TEST(Lz77Optimal, CopiesAtTheStartAreOptimalAndDecode) {
+  const std::vector<Bytes> inputs = {
+      {0x59, 0x59, 0x59, 0x59, 0x59, 0xa7, 0xa6, 0xa6, 0x9d, 0xff, 0xff, 0xff, 0xff, 0xff,
+       0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xb9, 0xb9, 0xb9, 0xb9, 0xbd, 0xbd},
+      {1,  2,  3,  1,  2,  3,  1,  2,  4,  5,  6,  7,  8,  9, 10,
+       11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+      {7, 7, 7, 7,  1,  7,  7,  7,  7,  1,  2,  3,  4,  5,  6,
+       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+  };
+  Lz77Matcher matcher;
+  for (const Bytes& in : inputs) {
+    for (const uint32_t minDistance : {1u, 2u}) {
+      SCOPED_TRACE("n = " + std::to_string(in.size()) +
+                   ", minDistance = " + std::to_string(minDistance));
+      // A copy of the input in a buffer of its own size, so that any byte
+      // read before or after it is outside the allocation.
+      const Bytes exact(in.begin(), in.end());
+      const Bytes block = encodeOptimal(exact, minDistance, matcher);
+      EXPECT_EQ(block.size(), test::lz77BlockLength(test::optimalLz77Bits(in, minDistance)));
+      const DecodeResult decoded = decodeLz77(block);
+      ASSERT_TRUE(decoded.ok) << decoded.error;
+      EXPECT_EQ(decoded.data, in);
+    }
+  }
+}
+
 // Inputs longer than the window, where the searches inside known copies skip
 // positions: the reference still runs on several thousand bytes.
 TEST(Lz77Optimal, OptimalBeyondTheWindow) {
