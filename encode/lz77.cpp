@@ -19,39 +19,6 @@
 
 namespace tarn {
 
-namespace {
-
-/// Writes the groups and the padding behind the header word, taking at each
-/// token position p the match search(p). Returns the block length.
-template <typename Search>
-size_t writeTokens(const uint8_t* src, uint32_t n, uint8_t* dst, Search search) {
-  size_t length = 4;
-  uint32_t p = 0;
-  while (p < n) {
-    const size_t flagAt = length++;
-    uint8_t flags = 0;
-    for (int slot = 0; slot < 8; ++slot) {
-      flags = static_cast<uint8_t>(flags << 1);
-      if (p >= n) continue;
-      const Lz77Match match = search(p);
-      if (match.length > 0) {
-        flags |= 1;
-        const uint32_t field = match.distance - 1;
-        dst[length++] = static_cast<uint8_t>((match.length - kLz77MinMatch) << 4 | field >> 8);
-        dst[length++] = static_cast<uint8_t>(field & 0xFF);
-        p += match.length;
-      } else {
-        dst[length++] = src[p];
-        p += 1;
-      }
-    }
-    dst[flagAt] = flags;
-  }
-  return padToWord(dst, length);
-}
-
-}  // namespace
-
 size_t lz77Bound(size_t n) {
   return roundUpToWord(4 + n + (n + 7) / 8);
 }
@@ -61,8 +28,9 @@ size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<u
   const uint32_t n = static_cast<uint32_t>(in.size());
   putHeaderWord(out.data(), n, kTypeLz77);
   matcher.start(in, minDistance);
-  return lz77_detail::withSearch(
-      matcher.state(), [&](auto search) { return writeTokens(in.data(), n, out.data(), search); });
+  return lz77_detail::withSearch(matcher.state(), [&](auto search) {
+    return lz77_detail::writeTokens(in.data(), n, out.data(), search);
+  });
 }
 
 size_t encodeLz77(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out) {

@@ -194,6 +194,7 @@
 #include <cstring>
 
 #include "encode/lz77_matcher.h"
+#include "format/block_format.h"
 
 namespace tarn::lz77_detail {
 
@@ -710,6 +711,37 @@ auto withSearch(MatcherState& s, Parse&& parse) {
       break;
   }
   return parse([&s](uint32_t p) { return findLongest<SearchMode::none>(s, p); });
+}
+
+/// The tokens of a block, for the greedy and the optimal parse alike: writes
+/// the groups (a flag byte, first token in bit 7, then up to eight tokens) and
+/// the padding behind the header word, taking at each token position p the
+/// match search(p) (length 0: a literal). Returns the block length.
+template <typename Search>
+size_t writeTokens(const uint8_t* src, uint32_t n, uint8_t* dst, Search search) {
+  size_t length = 4;
+  uint32_t p = 0;
+  while (p < n) {
+    const size_t flagAt = length++;
+    uint8_t flags = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+      flags = static_cast<uint8_t>(flags << 1);
+      if (p >= n) continue;
+      const Lz77Match match = search(p);
+      if (match.length > 0) {
+        flags |= 1;
+        const uint32_t field = match.distance - 1;
+        dst[length++] = static_cast<uint8_t>((match.length - kLz77MinMatch) << 4 | field >> 8);
+        dst[length++] = static_cast<uint8_t>(field & 0xFF);
+        p += match.length;
+      } else {
+        dst[length++] = src[p];
+        p += 1;
+      }
+    }
+    dst[flagAt] = flags;
+  }
+  return padToWord(dst, length);
 }
 
 }  // namespace tarn::lz77_detail

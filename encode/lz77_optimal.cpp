@@ -213,35 +213,6 @@ void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
   }
 }
 
-/// Pass 3: the tokens along the choices. Returns the block length.
-size_t writeChosenTokens(const uint8_t* src, uint32_t n, const std::vector<uint32_t>& choices,
-                         uint8_t* dst) {
-  size_t length = 4;
-  uint32_t p = 0;
-  while (p < n) {
-    const size_t flagAt = length++;
-    uint8_t flags = 0;
-    for (int slot = 0; slot < 8; ++slot) {
-      flags = static_cast<uint8_t>(flags << 1);
-      if (p >= n) continue;
-      const uint32_t word = choices[p];
-      if (word != 0) {
-        flags |= 1;
-        const uint32_t tokenLength = packedLength(word);
-        const uint32_t field = packedDistance(word) - 1;
-        dst[length++] = static_cast<uint8_t>((tokenLength - kLz77MinMatch) << 4 | field >> 8);
-        dst[length++] = static_cast<uint8_t>(field & 0xFF);
-        p += tokenLength;
-      } else {
-        dst[length++] = src[p];
-        p += 1;
-      }
-    }
-    dst[flagAt] = flags;
-  }
-  return padToWord(dst, length);
-}
-
 }  // namespace
 
 size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out,
@@ -255,7 +226,11 @@ size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std:
     return 0;
   });
   chooseTokens(n, matches);
-  return writeChosenTokens(in.data(), n, matches, out.data());
+  // Pass 3: the tokens along the choices.
+  return lz77_detail::writeTokens(in.data(), n, out.data(), [&matches](uint32_t p) {
+    const uint32_t word = matches[p];
+    return word == 0 ? Lz77Match{} : Lz77Match{packedLength(word), packedDistance(word)};
+  });
 }
 
 size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance,
