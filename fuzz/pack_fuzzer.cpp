@@ -27,28 +27,6 @@ namespace {
 
 using namespace tarn;
 
-// The smallest displacement of any back-reference in an LZ77 block (0: none).
-uint32_t nearestReference(std::span<const uint8_t> block, size_t size) {
-  uint32_t nearest = 0;
-  size_t produced = 0;
-  size_t at = 4;
-  while (produced < size) {
-    const uint8_t flags = block[at++];
-    for (int bit = 7; bit >= 0 && produced < size; --bit) {
-      if ((flags >> bit & 1) == 0) {
-        ++at;
-        ++produced;
-        continue;
-      }
-      const uint32_t distance = ((block[at] & 0x0Fu) << 8 | block[at + 1]) + 1u;
-      produced += (block[at] >> 4) + 3u;
-      at += 2;
-      nearest = nearest == 0 || distance < nearest ? distance : nearest;
-    }
-  }
-  return nearest;
-}
-
 void checkLz77(std::span<const uint8_t> in, uint32_t minDistance) {
   std::vector<uint8_t> out(lz77Bound(in.size()));
   const size_t length = encodeLz77Optimal(in, minDistance, out);
@@ -57,7 +35,7 @@ void checkLz77(std::span<const uint8_t> in, uint32_t minDistance) {
   const DecodeResult decoded = decodeLz77(block);
   fuzz::check(decoded.ok, "decoder refused the optimal block");
   fuzz::checkSameBytes(decoded.data, in, "optimal LZ77 round trip");
-  const uint32_t nearest = nearestReference(block, in.size());
+  const uint32_t nearest = test::nearestLz77Reference(block);
   fuzz::check(nearest == 0 || nearest >= minDistance, "a copy nearer than allowed");
   std::vector<uint8_t> greedy(lz77Bound(in.size()));
   fuzz::check(length <= encodeLz77(in, minDistance, greedy), "longer than the greedy block");

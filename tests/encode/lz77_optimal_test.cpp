@@ -44,29 +44,6 @@ size_t greedyLength(const Bytes& in, uint32_t minDistance) {
   return encodeLz77(in, minDistance, out);
 }
 
-// The smallest displacement of any back-reference in the block (0: none).
-uint32_t nearestReference(const Bytes& block) {
-  uint32_t nearest = 0;
-  const size_t size = headerSize(block.data());
-  size_t produced = 0;
-  size_t at = 4;
-  while (produced < size && at < block.size()) {
-    const uint8_t flags = block[at++];
-    for (int bit = 7; bit >= 0 && produced < size; --bit) {
-      if ((flags >> bit & 1) == 0) {
-        ++at;
-        ++produced;
-        continue;
-      }
-      const uint32_t distance = ((block[at] & 0x0Fu) << 8 | block[at + 1]) + 1u;
-      produced += (block[at] >> 4) + 3u;
-      at += 2;
-      nearest = nearest == 0 ? distance : std::min(nearest, distance);
-    }
-  }
-  return nearest;
-}
-
 // Inputs of one kind, by a seed.
 using Maker = Bytes (*)(size_t n, std::mt19937& engine);
 
@@ -217,7 +194,7 @@ TEST(Lz77Optimal, NeverLongerThanGreedyAndDecodes) {
         const DecodeResult decoded = decodeLz77(block);
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_EQ(decoded.data, in);
-        const uint32_t nearest = nearestReference(block);
+        const uint32_t nearest = test::nearestLz77Reference(block);
         if (nearest != 0) {
           EXPECT_GE(nearest, minDistance);
         }
@@ -243,8 +220,8 @@ TEST(Lz77Optimal, MinimumDistanceTwoNeverCopiesTheLastByte) {
   Lz77Matcher matcher;
   const Bytes plain = encodeOptimal(in, 1, matcher);
   const Bytes vram = encodeOptimal(in, 2, matcher);
-  EXPECT_EQ(nearestReference(plain), 1u);
-  EXPECT_EQ(nearestReference(vram), 2u);
+  EXPECT_EQ(test::nearestLz77Reference(plain), 1u);
+  EXPECT_EQ(test::nearestLz77Reference(vram), 2u);
   EXPECT_EQ(decodeLz77(vram).data, in);
   EXPECT_EQ(vram.size(), test::lz77BlockLength(test::optimalLz77Bits(in, 2)));
 }

@@ -31,4 +31,28 @@ size_t lz77BlockLength(uint64_t bits) {
   return (bytes + 3) & ~size_t{3};
 }
 
+uint32_t nearestLz77Reference(std::span<const uint8_t> block) {
+  if (block.size() < 4) return 0;
+  const size_t size = uint32_t{block[1]} | uint32_t{block[2]} << 8 | uint32_t{block[3]} << 16;
+  uint32_t nearest = 0;
+  size_t produced = 0;
+  size_t at = 4;
+  while (produced < size && at < block.size()) {
+    const uint8_t flags = block[at++];
+    for (int bit = 7; bit >= 0 && produced < size && at < block.size(); --bit) {
+      if ((flags >> bit & 1) == 0) {
+        ++at;
+        ++produced;
+        continue;
+      }
+      if (at + 1 >= block.size()) return nearest;
+      const uint32_t distance = ((block[at] & 0x0Fu) << 8 | block[at + 1]) + 1u;
+      produced += (block[at] >> 4) + 3u;
+      at += 2;
+      nearest = nearest == 0 || distance < nearest ? distance : nearest;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace tarn::test

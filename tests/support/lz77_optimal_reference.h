@@ -21,4 +21,8 @@ uint64_t optimalLz77Bits(std::span<const uint8_t> in, uint32_t minDistance);
 /// bytes, padding to a multiple of 4.
 size_t lz77BlockLength(uint64_t bits);
 
+/// The smallest displacement of any back-reference in an LZ77 block (0: none),
+/// walking its tokens up to the size its header word states or the block's end.
+uint32_t nearestLz77Reference(std::span<const uint8_t> block);
+
 }  // namespace tarn::test
