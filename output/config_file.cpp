@@ -29,6 +29,10 @@ ConfigResult parseConfig(std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     const size_t equals = line.find('=');
     const std::string_view name = trim(line.substr(0, equals));
+    if (equals == std::string_view::npos && name.find_first_of(" \t") == std::string_view::npos) {
+      result.entries.push_back({std::string(name), {}, lineNumber, true});
+      continue;
+    }
     if (equals == std::string_view::npos || name.empty()) {
       result.errorLine = lineNumber;
       result.error = "expected 'option = value'";

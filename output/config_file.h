@@ -3,7 +3,8 @@
 // option is a long option's name without its dashes. Blank lines and lines
 // whose first non-blank character is '#' are skipped; blanks around the name
 // and the value are dropped; so is a UTF-8 byte order mark at the start. A
-// flag's value is true/false, yes/no, on/off or 1/0.
+// flag's value is true/false, yes/no, on/off or 1/0; a flag may also stand
+// alone on its line (`blank-tile`), which means true.
 
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@ namespace tarn {
 struct ConfigEntry {
   std::string option;
   std::string value;
-  int line = 0;  ///< 1-based line number, for messages
+  int line = 0;       ///< 1-based line number, for messages
+  bool bare = false;  ///< a name alone on its line, without '=' (value empty)
 };
 
 struct ConfigResult {
@@ -24,8 +26,10 @@ struct ConfigResult {
   std::string error;                 ///< when !ok: what is wrong with that line
 };
 
-/// Splits `text` into entries. A line without '=' or with an empty name is an
-/// error; which names and values are valid is the caller's business.
+/// Splits `text` into entries. A line without '=' is a bare entry when it is
+/// one word (a flag written alone), otherwise an error, as is an empty name;
+/// which names and values are valid, and which may be bare, is the caller's
+/// business.
 ConfigResult parseConfig(std::string_view text);
 
 /// Reads a flag's value; false when it is none of the words above.

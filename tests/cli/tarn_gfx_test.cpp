@@ -369,6 +369,47 @@ TEST(TarnGfxFormatTest, OwnOptionsFileAppliesAndTheCommandLineWins) {
   EXPECT_EQ(macros["A_TILES_CHAIN"], "\"\"");
 }
 
+// A flag in an options file, alone or with a value, means what the same flag
+// means on the command line; a later file's false undoes an earlier true.
+TEST(TarnGfxFormatTest, FlagsInOptionsFilesMatchTheCommandLine) {
+  struct Case {
+    const char* config;  // --config common.tarn; nullptr: none
+    const char* own;     // map.png.tarn
+    bool blank;          // the command line it must equal: with or without --blank-tile
+  };
+  const Case cases[] = {{nullptr, "blank-tile\n", true},
+                        {nullptr, "blank-tile = yes\n", true},
+                        {"blank-tile\n", "blank-tile = false\n", false},
+                        {"blank-tile = off\n", "# none\n", false}};
+  TempDir dir;
+  test::writeFile(dir / "map.png", mapPng());
+  const std::vector<std::string> common = {"gfx", "-m",  "map",         "--map-layout",     "flat",
+                                           "-f",  "bin", "--no-header", "--no-options-file"};
+  for (const bool blank : {false, true}) {
+    std::vector<std::string> args = common;
+    if (blank) args.push_back("--blank-tile");
+    args.insert(args.end(), {"-o", blank ? "blank" : "plain", "map.png"});
+    ASSERT_EQ(runTarn(args, dir.path()).status, 0);
+  }
+  ASSERT_NE(readFile(dir / "blank.tiles.bin"), readFile(dir / "plain.tiles.bin"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.own);
+    test::writeText(dir / "map.png.tarn", c.own);
+    std::vector<std::string> args = {"gfx", "-m",  "map",         "--map-layout", "flat",
+                                     "-f",  "bin", "--no-header", "-o",           "file"};
+    if (c.config != nullptr) {
+      test::writeText(dir / "common.tarn", c.config);
+      args.insert(args.end(), {"--config", "common.tarn"});
+    }
+    args.push_back("map.png");
+    const test::RunResult run = runTarn(args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected = c.blank ? "blank" : "plain";
+    EXPECT_EQ(readFile(dir / "file.tiles.bin"), readFile(dir / (expected + ".tiles.bin")));
+    EXPECT_EQ(readFile(dir / "file.map.bin"), readFile(dir / (expected + ".map.bin")));
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::vector<std::string> args;  // the image files below are there

@@ -3,6 +3,7 @@
 // the project's decoders.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -193,6 +194,8 @@ TEST_P(TarnPackOptionsFileTest, AppliesOrRefusesNamingFileAndLine) {
   TempDir dir;
   test::writeFile(dir / "data.dat", sampleData(500));
   if (!c.ownFile.empty()) test::writeText(dir / "data.dat.tarn", c.ownFile);
+  // A second --config file the arguments may name, after the first.
+  test::writeText(dir / "common.tarn.2", "compress = huff8\n");
   std::vector<std::string> args = {"pack", "-f", "bin"};
   if (!c.configFile.empty()) {
     test::writeText(dir / "common.tarn", c.configFile);
@@ -249,15 +252,72 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         "",
                         "tarn pack: data.dat.tarn:1: unknown option 'config'\n"},
-        OptionsFileCase{"LineWithoutEquals",
-                        "lz77\n",
+        OptionsFileCase{"WordsWithoutEquals",
+                        "use lz77\n",
                         "",
                         {},
                         "",
-                        "tarn pack: data.dat.tarn:1: expected 'option = value'\n"}),
+                        "tarn pack: data.dat.tarn:1: expected 'option = value'\n"},
+        OptionsFileCase{"BareFlagIsTrue", "# video memory\nvram\n", "", {}, "lz77-vram", ""},
+        OptionsFileCase{"BareOptionNeedsAValue",
+                        "compress\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: compress needs a value: 'compress = KIND'\n"},
+        OptionsFileCase{"MisspeltOptionGetsASuggestion",
+                        "",
+                        "compres = rle\n",
+                        {},
+                        "",
+                        "tarn pack: common.tarn:1: unknown option 'compres'; did you mean "
+                        "'compress'?\n"},
+        OptionsFileCase{"FarNameGetsNoSuggestion",
+                        "colour = red\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: unknown option 'colour'\n"},
+        OptionsFileCase{
+            "LaterConfigWins", "", "compress = rle\n", {"--config", "common.tarn.2"}, "huff8", ""},
+        OptionsFileCase{"OwnFileOverEveryConfig",
+                        "compress = diff8\n",
+                        "compress = rle\n",
+                        {"--config", "common.tarn.2"},
+                        "diff8",
+                        ""},
+        OptionsFileCase{"NoOptionsFileSkipsTheOwnFile",
+                        "compress = rle\n",
+                        "",
+                        {"--no-options-file"},
+                        "lz77",
+                        ""},
+        OptionsFileCase{"NoOptionsFileIsNotAFileOption",
+                        "no-options-file\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: unknown option 'no-options-file'\n"}),
     [](const testing::TestParamInfo<OptionsFileCase>& info) {
       return std::string(info.param.name);
     });
+
+// An options file that is a FIFO would block the run until something
+// writes to it: it is refused at once, as the own file and as --config.
+TEST(TarnPackTest, OptionsFileThatIsAFifoIsRefused) {
+  TempDir dir;
+  test::writeFile(dir / "data.dat", sampleData(50));
+  ASSERT_EQ(mkfifo((dir / "pipe.tarn").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "data.dat.tarn").c_str(), 0600), 0);
+  const test::RunResult own = runTarn({"pack", "data.dat"}, dir.path());
+  EXPECT_EQ(own.status, 1);
+  EXPECT_EQ(own.err, "tarn pack: cannot read data.dat.tarn: it is a FIFO, not a regular file\n");
+  const test::RunResult config =
+      runTarn({"pack", "--no-options-file", "--config", "pipe.tarn", "data.dat"}, dir.path());
+  EXPECT_EQ(config.status, 1);
+  EXPECT_EQ(config.err, "tarn pack: cannot read pipe.tarn: it is a FIFO, not a regular file\n");
+  EXPECT_FALSE(fs::exists(dir / "data.h"));
+}
 
 // Refusals: status 1, one message naming the file, nothing written.
 struct RefusalCase {
@@ -293,7 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingFile", {"pack", "nothere.dat"}, "cannot read nothere.dat"},
         RefusalCase{"DirectoryInput", {"pack", "."}, "cannot read ."},
         RefusalCase{"NoFile", {"pack"}, "FILE is required"},
-        RefusalCase{"UnknownOption", {"pack", "--frobnicate", "odd.dat"}, "--frobnicate"},
+        RefusalCase{"UnknownOption", {"pack", "--frobnicate", "odd.dat"}, "--frobnicate\n"},
+        RefusalCase{
+            "MisspeltOption", {"pack", "--vrma", "odd.dat"}, "--vrma; did you mean '--vram'?"},
         RefusalCase{
             "BadCompression", {"pack", "-z", "lz78", "odd.dat"}, "'lz78' is not a compression"},
         RefusalCase{

@@ -14,6 +14,7 @@ namespace {
 struct Entry {
   std::string option, value;
   int line;
+  bool bare = false;
 };
 
 struct ConfigCase {
@@ -37,6 +38,7 @@ TEST_P(ConfigFileTest, SplitsLines) {
   ASSERT_TRUE(result.ok) << result.error;
   ASSERT_EQ(result.entries.size(), c.entries.size());
   for (size_t i = 0; i < c.entries.size(); ++i) {
+    EXPECT_EQ(result.entries[i].bare, c.entries[i].bare) << i;
     EXPECT_EQ(result.entries[i].option, c.entries[i].option) << i;
     EXPECT_EQ(result.entries[i].value, c.entries[i].value) << i;
     EXPECT_EQ(result.entries[i].line, c.entries[i].line) << i;
@@ -63,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"ValueKeepsLaterEquals", "x = a=b\n", {{"x", "a=b", 1}}, 0},
         ConfigCase{
             "HashInsideValueKept", "transparent = #ff00ff\n", {{"transparent", "#ff00ff", 1}}, 0},
-        ConfigCase{"LineWithoutEquals", "bpp = 4\nsprite\n", {}, 2},
+        ConfigCase{"WordAloneIsBare",
+                   "bpp = 4\n  shared \n",
+                   {{"bpp", "4", 1}, {"shared", "", 2, true}},
+                   0},
+        ConfigCase{"WordsWithoutEquals", "bpp = 4\nblank tile\n", {}, 2},
         ConfigCase{"EmptyName", "\n\n = 3\n", {}, 3}),
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 

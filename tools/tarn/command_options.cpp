@@ -1,5 +1,6 @@
 #include "tools/tarn/command_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -12,6 +13,21 @@ namespace tarn {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// Options given more than once that keep every value: options files, read
+/// in the order given. Every other option has one value, the last given.
+constexpr std::string_view kRepeatable[] = {"config"};
+
+bool repeatable(std::string_view name) {
+  for (const std::string_view each : kRepeatable) {
+    if (each == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void RegisteredOptions::add(CLI::App& command, std::string_view flags, std::string_view name,
                             std::string_view valueName, std::string_view help) {
   Entry entry;
@@ -20,6 +36,12 @@ void RegisteredOptions::add(CLI::App& command, std::string_view flags, std::stri
   if (entry.flag) {
     const std::string description(help);
     entry.option = command.add_flag(std::string(flags), description);
+  } else if (repeatable(name)) {
+    entry.all = std::make_unique<std::vector<std::string>>();
+    entry.option = command.add_option(std::string(flags), *entry.all, std::string(help));
+    entry.option->type_name(std::string(valueName));
+    entry.option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    entry.option->allow_extra_args(false);
   } else {
     entry.value = std::make_unique<std::string>();
     entry.option = command.add_option(std::string(flags), *entry.value, std::string(help));
@@ -33,6 +55,11 @@ std::vector<GivenOption> RegisteredOptions::fromCommandLine() const {
   std::vector<GivenOption> given;
   for (const Entry& entry : entries_) {
     if (entry.option->count() == 0) continue;
+    if (entry.all) {
+      for (const std::string& value : *entry.all)
+        given.push_back({entry.name, value, "--" + entry.name});
+      continue;
+    }
     // A flag may be given a value (--shared=false); CLI11 has checked it.
     const std::string value = !entry.flag                ? *entry.value
                               : entry.option->as<bool>() ? "true"
@@ -44,15 +71,48 @@ std::vector<GivenOption> RegisteredOptions::fromCommandLine() const {
 
 std::string RegisteredOptions::value(std::string_view name) const {
   for (const Entry& entry : entries_) {
-    if (entry.name == name && !entry.flag && entry.option->count() > 0) return *entry.value;
+    if (entry.name == name && entry.value && entry.option->count() > 0) return *entry.value;
   }
   return {};
 }
 
+std::vector<std::string> RegisteredOptions::values(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name == name && entry.all) return *entry.all;
+  }
+  return {};
+}
+
+bool RegisteredOptions::isSet(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name == name && entry.flag && entry.option->count() > 0) {
+      return entry.option->as<bool>();
+    }
+  }
+  return false;
+}
+
 namespace {
+
+/// "" when `path` is a regular file (or missing, for the reader to report),
+/// else why it is not read: opening a FIFO would wait for a writer, and a
+/// device or socket may never end.
+std::string refuseSpecialFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || status.type() == fs::file_type::regular || status.type() == fs::file_type::not_found) {
+    return {};
+  }
+  const char* kind = status.type() == fs::file_type::directory ? "a directory"
+                     : status.type() == fs::file_type::fifo    ? "a FIFO"
+                     : status.type() == fs::file_type::socket  ? "a socket"
+                                                               : "a device";
+  return "cannot read " + path + ": it is " + kind + ", not a regular file";
+}
 
 std::string readOptionFile(const std::string& path, std::span<const std::string_view> flagNames,
                            std::vector<GivenOption>& out) {
+  if (std::string refused = refuseSpecialFile(path); !refused.empty()) return refused;
   std::vector<uint8_t> bytes;
   // An options file is a few lines; a megabyte is far more than any needs.
   if (std::string failure = readWholeFile(path, 1 << 20, bytes); !failure.empty()) return failure;
@@ -61,16 +121,24 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
   if (!config.ok) return path + ":" + std::to_string(config.errorLine) + ": " + config.error;
   for (const ConfigEntry& entry : config.entries) {
     GivenOption option{entry.option, entry.value, path + ":" + std::to_string(entry.line)};
-    if (entry.option == "config") return option.where + ": unknown option 'config'";
+    // Which files are read is the command line's to say: files do not chain.
+    if (entry.option == "config" || entry.option == "no-options-file") {
+      return option.where + ": unknown option '" + entry.option + "'";
+    }
+    bool isFlag = false;
     for (const std::string_view flag : flagNames) {
       if (entry.option != flag) continue;
-      bool on = false;
-      if (!parseFlagValue(entry.value, on)) {
+      isFlag = true;
+      bool on = true;
+      if (!entry.bare && !parseFlagValue(entry.value, on)) {
         return option.where + ": bad value '" + entry.value + "' for " + entry.option +
                ": a flag takes true or false";
       }
       option.value = on ? "true" : "false";
     }
+    // A bare word that names no flag: an unknown name is reported as such
+    // when the options are applied; a known option that takes a value needs one.
+    option.bare = entry.bare && !isFlag;
     out.push_back(std::move(option));
   }
   return {};
@@ -78,18 +146,59 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
 
 }  // namespace
 
-std::string readOptionFiles(const std::string& configPath, const std::string& inputPath,
-                            std::span<const std::string_view> flagNames,
+std::string readOptionFiles(std::span<const std::string> configPaths, const std::string& inputPath,
+                            bool readOwn, std::span<const std::string_view> flagNames,
                             std::vector<GivenOption>& out) {
-  if (!configPath.empty()) {
-    if (std::string failure = readOptionFile(configPath, flagNames, out); !failure.empty()) {
+  for (const std::string& path : configPaths) {
+    if (std::string failure = readOptionFile(path, flagNames, out); !failure.empty()) {
       return failure;
     }
   }
+  if (!readOwn) return {};
   const std::string own = inputPath + ".tarn";
   std::error_code ec;
-  if (fs::exists(own, ec)) return readOptionFile(own, flagNames, out);
+  if (fs::exists(fs::symlink_status(own, ec)) || fs::exists(own, ec)) {
+    return readOptionFile(own, flagNames, out);
+  }
   return {};
+}
+
+std::string closestName(std::string_view name, std::span<const std::string_view> known) {
+  // Optimal string alignment distance: insertions, deletions, changes and
+  // swaps of neighbours each cost 1. Names are short, so the table is small.
+  const auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      for (size_t j = 1; j <= b.size(); ++j) {
+        const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  if (name.size() > 64) return {};
+  std::string best;
+  size_t bestDistance = 3;
+  for (const std::string_view candidate : known) {
+    const size_t d = distance(name, candidate);
+    if (d < bestDistance && 2 * d < name.size()) {
+      best = candidate;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+std::string suggestion(std::string_view name, std::span<const std::string_view> known,
+                       std::string_view prefix) {
+  const std::string closest = closestName(name, known);
+  if (closest.empty()) return {};
+  return "; did you mean '" + std::string(prefix) + closest + "'?";
 }
 
 std::string readWholeFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& bytes) {

@@ -5,8 +5,10 @@
 // it came from the command line or from an options file, so the two can never
 // disagree about what a value means.
 //
-// Order of precedence, lowest first: the defaults, the --config file, the
-// input's own options file (INPUT.tarn, when it exists), the command line.
+// Order of precedence, lowest first: the defaults, the --config files (a
+// later one over an earlier one), the input's own options file (INPUT.tarn,
+// when it exists and --no-options-file is not given), the command line: the
+// more specific a setting, the more it counts.
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -42,6 +44,7 @@ struct GivenOption {
   std::string name;
   std::string value;
   std::string where;  ///< "FILE:LINE" or "--name"
+  bool bare = false;  ///< written alone on its line although it is not a flag
 };
 
 /// The options of one subcommand, registered with CLI11 and read back after
@@ -54,13 +57,18 @@ class RegisteredOptions {
   std::vector<GivenOption> fromCommandLine() const;
   /// The value the command line gave for `name`, or empty.
   std::string value(std::string_view name) const;
+  /// Every value the command line gave for a repeatable option, in order.
+  std::vector<std::string> values(std::string_view name) const;
+  /// Whether the command line turned the flag `name` on.
+  bool isSet(std::string_view name) const;
 
  private:
   struct Entry {
     std::string name;
     CLI::Option* option = nullptr;
     bool flag = false;
-    std::unique_ptr<std::string> value;
+    std::unique_ptr<std::string> value;             ///< options with one value: the last counts
+    std::unique_ptr<std::vector<std::string>> all;  ///< repeatable options: every value
   };
   std::vector<Entry> entries_;
 };
@@ -73,14 +81,26 @@ void registerOptions(CLI::App& command, std::span<const OptionRow<Settings>> row
   }
 }
 
-/// Reads the options files (`configPath` when not empty, then `inputPath`
-/// plus ".tarn" when it exists) into GivenOptions, flags normalised to
-/// "true"/"false". Returns "" or the failure, naming the file (and line).
-/// `flagNames` lists the options that are flags. A file may not name
-/// "config" (files do not chain).
-std::string readOptionFiles(const std::string& configPath, const std::string& inputPath,
-                            std::span<const std::string_view> flagNames,
+/// Reads the options files (every `configPaths` entry in order, then
+/// `inputPath` plus ".tarn" when `readOwn` and it exists) into GivenOptions,
+/// flags normalised to "true"/"false" (a flag alone on its line is true).
+/// Returns "" or the failure, naming the file (and line). `flagNames` lists
+/// the options that are flags. A file may not name "config" (files do not
+/// chain). Only regular files are read: a FIFO, socket or device would block
+/// or never end, so it is refused like a directory.
+std::string readOptionFiles(std::span<const std::string> configPaths, const std::string& inputPath,
+                            bool readOwn, std::span<const std::string_view> flagNames,
                             std::vector<GivenOption>& out);
+
+/// The known name closest to `name` when it is near enough to be a slip of
+/// the keyboard (at most two letters added, dropped, changed or swapped, and
+/// fewer than half its letters); empty otherwise. The first of equally close
+/// names wins.
+std::string closestName(std::string_view name, std::span<const std::string_view> known);
+
+/// "; did you mean 'X'?" for closestName's answer, or "".
+std::string suggestion(std::string_view name, std::span<const std::string_view> known,
+                       std::string_view prefix = {});
 
 /// Applies `given` in order through `rows`; returns "" or "WHERE: message".
 template <class Settings>
@@ -92,7 +112,14 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
       if (candidate.name == option.name) row = &candidate;
     }
     if (row == nullptr) {
-      return option.where + ": unknown option '" + option.name + "'";
+      std::vector<std::string_view> names;
+      for (const OptionRow<Settings>& candidate : rows) names.push_back(candidate.name);
+      return option.where + ": unknown option '" + option.name + "'" +
+             suggestion(option.name, names);
+    }
+    if (option.bare && !row->valueName.empty()) {
+      return option.where + ": " + option.name + " needs a value: '" + option.name + " = " +
+             std::string(row->valueName) + "'";
     }
     const std::string reason = row->apply(settings, option.value);
     if (!reason.empty()) {
@@ -102,15 +129,17 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
   return {};
 }
 
-/// The whole sequence a command starts with: the options files of `input`
-/// (and --config), then the command line, applied in that order through
-/// `rows`. Fails the command with the message of the first fault.
+/// The whole sequence a command starts with: the --config files, the options
+/// file of `input` (unless --no-options-file), then the command line, applied
+/// in that order through `rows`. Fails the command with the message of the
+/// first fault.
 template <class Settings>
 void gatherSettings(std::string_view command, std::span<const OptionRow<Settings>> rows,
                     std::span<const std::string_view> flagNames, const RegisteredOptions& options,
                     const std::string& input, Settings& settings) {
   std::vector<GivenOption> given;
-  if (std::string failure = readOptionFiles(options.value("config"), input, flagNames, given);
+  if (std::string failure = readOptionFiles(options.values("config"), input,
+                                            !options.isSet("no-options-file"), flagNames, given);
       !failure.empty()) {
     commandFailed(command, failure);
   }

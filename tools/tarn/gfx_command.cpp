@@ -130,7 +130,7 @@ std::string applyShared(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 24> kOptions{{
+constexpr std::array<Row, 25> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -138,7 +138,12 @@ constexpr std::array<Row, 24> kOptions{{
     {"-f,--format", "format", "c|asm|bin", "BASE.c, BASE.s or BASE.<section>.bin; and BASE.h",
      &applyFormat<GfxSettings>},
     {"--no-header", "no-header", "", "leave BASE.h out", &applyNoHeader<GfxSettings>},
-    {"--config", "config", "FILE", "options file (IMAGE.tarn is read too)",
+    {"--config", "config", "FILE",
+     "options file; repeatable, a later one wins;\n"
+     "IMAGE.tarn wins over them, the command line\n"
+     "over all",
+     &applyNothing<GfxSettings>},
+    {"--no-options-file", "no-options-file", "", "do not read IMAGE.tarn",
      &applyNothing<GfxSettings>},
     {"-m,--mode", "mode", "MODE", "tiles (default), sprite, bitmap or map", &applyMode},
     {"-b,--bpp", "bpp", "N", "tiles: 4 or 8 (default by colours); bitmap: 8 or 16", &applyBpp},
@@ -177,7 +182,8 @@ constexpr std::array<Row, 24> kOptions{{
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
 }};
 
-constexpr std::array<std::string_view, 3> kFlags{"no-header", "blank-tile", "shared"};
+constexpr std::array<std::string_view, 4> kFlags{"no-header", "blank-tile", "shared",
+                                                 "no-options-file"};
 
 struct SectionName {
   std::string_view symbol;  ///< NAME_<symbol>, BASE.<symbol>.bin
@@ -200,7 +206,7 @@ struct GfxCommand {
     // With several images (a shared tile set) the first one's options file counts.
     GfxSettings settings;
     gatherSettings<GfxSettings>(kCommand, kOptions, kFlags, options, images.front(), settings);
-    for (size_t i = 1; i < images.size(); ++i) {
+    for (size_t i = 1; i < images.size() && !options.isSet("no-options-file"); ++i) {
       std::error_code ec;
       if (std::filesystem::exists(images[i] + ".tarn", ec)) {
         commandWarning(kCommand, images[i] + ".tarn is not read: with several images only " +

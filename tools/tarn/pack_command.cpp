@@ -31,7 +31,7 @@ std::string applyVram(PackSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<PackSettings>;
-constexpr std::array<Row, 8> kOptions{{
+constexpr std::array<Row, 9> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: FILE's name)",
      &applyBase<PackSettings>},
     {"-n,--name", "name", "NAME", "symbol name (default: BASE's file name)",
@@ -47,11 +47,16 @@ constexpr std::array<Row, 8> kOptions{{
     {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
      &applyParse<PackSettings>},
     {"--vram", "vram", "", "decoded into video memory: first lz77 is lz77-vram", &applyVram},
-    {"--config", "config", "FILE", "options file (FILE.tarn is read too)",
+    {"--config", "config", "FILE",
+     "options file; repeatable, a later one wins;\n"
+     "FILE.tarn wins over them, the command line\n"
+     "over all",
+     &applyNothing<PackSettings>},
+    {"--no-options-file", "no-options-file", "", "do not read FILE.tarn",
      &applyNothing<PackSettings>},
 }};
 
-constexpr std::array<std::string_view, 2> kFlags{"no-header", "vram"};
+constexpr std::array<std::string_view, 3> kFlags{"no-header", "vram", "no-options-file"};
 
 struct PackCommand {
   RegisteredOptions options;
