@@ -24,21 +24,6 @@ namespace tarn {
 
 namespace {
 
-struct StageName {
-  PackStage stage;
-  std::string_view name;
-};
-
-constexpr std::array<StageName, 7> kStageNames{{
-    {PackStage::lz77, "lz77"},
-    {PackStage::lz77Vram, "lz77-vram"},
-    {PackStage::runLength, "rle"},
-    {PackStage::huff4, "huff4"},
-    {PackStage::huff8, "huff8"},
-    {PackStage::diff8, "diff8"},
-    {PackStage::diff16, "diff16"},
-}};
-
 /// Runs one stage over `in` into `out`; false with `error` set when it refuses.
 bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz77Matcher& matcher,
               std::vector<uint8_t>& out, std::string& error) {
@@ -87,8 +72,7 @@ PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chai
   result.bytes.assign(in.begin(), in.end());
   std::vector<uint8_t> next;
   for (size_t i = 0; i < chain.size(); ++i) {
-    const PackStage stage =
-        i == 0 && options.vram && chain[i] == PackStage::lz77 ? PackStage::lz77Vram : chain[i];
+    const PackStage stage = stageAsRun(chain, i, options.vram);
     const std::string_view name = packStageName(stage);
     if (result.bytes.size() > kMaxHeaderSize) {
       result.error = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
@@ -109,20 +93,6 @@ PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chai
 }
 
 }  // namespace
-
-std::string_view packStageName(PackStage stage) {
-  for (const StageName& entry : kStageNames) {
-    if (entry.stage == stage) return entry.name;
-  }
-  return "?";
-}
-
-std::optional<PackStage> packStageByName(std::string_view name) {
-  for (const StageName& entry : kStageNames) {
-    if (entry.name == name) return entry.stage;
-  }
-  return std::nullopt;
-}
 
 PackResult runPackChain(std::span<const uint8_t> in, std::span<const PackStage> chain,
                         const PackOptions& options) {

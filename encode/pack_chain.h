@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarn {
+#include "format/modern_stages.h"
 
-/// One stage of a packing chain. Names (packStageName): "lz77", "lz77-vram",
-/// "rle", "huff4", "huff8", "diff8", "diff16".
-enum class PackStage : uint8_t { lz77, lz77Vram, runLength, huff4, huff8, diff8, diff16 };
+namespace tarn {
 
 /// How the LZ77 stages parse: greedy gives exactly the compatible tool's
 /// tokens (-l 1, or -l 2 for lz77-vram); optimal the fewest bits.
@@ -24,18 +22,15 @@ enum class Lz77Parse : uint8_t { greedy, optimal };
 
 struct PackOptions {
   Lz77Parse parse = Lz77Parse::optimal;
-  /// The data is finally decoded into video memory: an lz77 stage that runs
-  /// first (and so is decoded last) is run as lz77-vram.
+  /// The data is finally decoded into video memory: the stage that runs
+  /// first (and so is decoded last) is run in its video-memory form
+  /// (stageAsRun), lz77 as lz77-vram.
   bool vram = false;
 };
 
-std::string_view packStageName(PackStage stage);
-/// The stage of a name as packStageName writes it.
-std::optional<PackStage> packStageByName(std::string_view name);
-
 /// What one stage of a chain did.
 struct PackStageInfo {
-  PackStage stage;        ///< as run (lz77 becomes lz77Vram under PackOptions::vram)
+  PackStage stage;        ///< as run (stageAsRun under PackOptions::vram)
   uint8_t type = 0;       ///< type byte of the block it wrote
   size_t inputSize = 0;   ///< bytes it encoded (the header word's size field)
   size_t outputSize = 0;  ///< block length, header and padding included

@@ -20,6 +20,14 @@ struct AssetSection {
   uint32_t decodedSize = 0;    ///< bytes once every stage is undone
   uint8_t format = 0;          ///< type byte of the outermost block; 0 when stored plain
   std::string chain;           ///< stages in the order they ran, e.g. "diff16,lz77"; "" when plain
+  uint32_t stageCount = 0;     ///< how many stages the chain has; 0 when plain
+  /// Size of each of the two scratch buffers a loader decodes the chain
+  /// through (the largest block between two stages, rounded up to 4); 0 for
+  /// fewer than two stages.
+  uint32_t scratchSize = 0;
+  /// Where the game decodes the section: "vram" (video or palette memory,
+  /// 16-bit stores only) or "wram" (work memory).
+  std::string memory = "wram";
 };
 
 /// A named number in the header: `NAME_<suffix>`, e.g. {"WIDTH", 16}.

@@ -69,10 +69,17 @@ std::string define(const std::string& name, const std::string& value) {
 std::string sectionMacros(const AssetSection& section) {
   const std::string& p = section.macroPrefix;
   const uint8_t format[1] = {section.format};
+  // The handheld's routines write whole 32-bit words, so the destination
+  // needs the decoded size rounded up to 4.
+  const uint64_t buffer = (uint64_t{section.decodedSize} + 3) / 4 * 4;
   return define(p + "_SIZE", std::to_string(section.bytes.size())) +
          define(p + "_DECODED_SIZE", std::to_string(section.decodedSize)) +
+         define(p + "_BUFFER_SIZE", std::to_string(buffer)) +
+         define(p + "_STAGES", std::to_string(section.stageCount)) +
+         define(p + "_SCRATCH_SIZE", std::to_string(section.scratchSize)) +
          define(p + "_FORMAT", elementText(format, 1)) +
-         define(p + "_CHAIN", "\"" + section.chain + "\"");
+         define(p + "_CHAIN", "\"" + section.chain + "\"") +
+         define(p + "_MEMORY", "\"" + section.memory + "\"");
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ TEST(TarnGfxFormatTest, BinaryFormHeaderHasMacrosButNoDeclarations) {
   const std::string header = readText(dir / "a.h");
   EXPECT_EQ(header.find("extern const"), std::string::npos) << header;
   auto macros = headerMacros(header);
-  EXPECT_EQ(macros["A_TILES_CHAIN"], "\"lz77\"");
+  EXPECT_EQ(macros["A_TILES_CHAIN"], "\"lz77-vram\"");
   EXPECT_EQ(macros["A_TILES_FORMAT"], "0x10");
   EXPECT_EQ(macros["A_PALETTE_FORMAT"], "0x10");
 }

@@ -14,8 +14,16 @@ Asset sampleAsset() {
   asset.name = "hero";
   asset.source = "hero.png";
   asset.tool = "tarn gfx";
-  asset.sections.push_back(
-      {"hero_tiles", "HERO_TILES", ".tiles.bin", {0x10, 8, 0, 0, 1, 2, 3, 0}, 8, 0x10, "lz77"});
+  asset.sections.push_back({"hero_tiles",
+                            "HERO_TILES",
+                            ".tiles.bin",
+                            {0x10, 8, 0, 0, 1, 2, 3, 0},
+                            6,
+                            0x10,
+                            "diff8,lz77-vram",
+                            2,
+                            12,
+                            "vram"});
   asset.sections.push_back({"hero_palette", "HERO_PALETTE", ".palette.bin", {}, 0, 0, ""});
   asset.counts = {{"WIDTH", 8}, {"TILE_COUNT", 1}};
   asset.texts = {{"MAP_LAYOUT", "flat"}};
@@ -41,15 +49,23 @@ TEST(AssetHeaderTest, GuardsDeclaresAndDescribesEverySection) {
       "#define HERO_MAP_LAYOUT \"flat\"\n"
       "\n"
       "#define HERO_TILES_SIZE 8\n"
-      "#define HERO_TILES_DECODED_SIZE 8\n"
+      "#define HERO_TILES_DECODED_SIZE 6\n"
+      "#define HERO_TILES_BUFFER_SIZE 8\n"
+      "#define HERO_TILES_STAGES 2\n"
+      "#define HERO_TILES_SCRATCH_SIZE 12\n"
       "#define HERO_TILES_FORMAT 0x10\n"
-      "#define HERO_TILES_CHAIN \"lz77\"\n"
+      "#define HERO_TILES_CHAIN \"diff8,lz77-vram\"\n"
+      "#define HERO_TILES_MEMORY \"vram\"\n"
       "extern const uint8_t hero_tiles[HERO_TILES_SIZE];\n"
       "\n"
       "#define HERO_PALETTE_SIZE 0\n"
       "#define HERO_PALETTE_DECODED_SIZE 0\n"
+      "#define HERO_PALETTE_BUFFER_SIZE 0\n"
+      "#define HERO_PALETTE_STAGES 0\n"
+      "#define HERO_PALETTE_SCRATCH_SIZE 0\n"
       "#define HERO_PALETTE_FORMAT 0x00\n"
       "#define HERO_PALETTE_CHAIN \"\"\n"
+      "#define HERO_PALETTE_MEMORY \"wram\"\n"
       "extern const uint8_t hero_palette[1];\n"
       "\n"
       "#ifdef __cplusplus\n"
@@ -64,7 +80,7 @@ TEST(AssetHeaderTest, BinaryFormHasTheMacrosAlone) {
   const std::string header = renderAssetHeader(sampleAsset(), false);
   EXPECT_EQ(header.find("extern const"), std::string::npos);
   EXPECT_EQ(header.find("stdint.h"), std::string::npos);
-  EXPECT_NE(header.find("#define HERO_TILES_CHAIN \"lz77\"\n"), std::string::npos);
+  EXPECT_NE(header.find("#define HERO_TILES_MEMORY \"vram\"\n"), std::string::npos);
 }
 
 TEST(AssetCTest, EmptySectionsStandAsOneZeroByte) {

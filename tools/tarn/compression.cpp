@@ -1,26 +1,23 @@
 #include "tools/tarn/compression.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 namespace tarn {
 namespace {
 
-constexpr PackStage kAllStages[] = {PackStage::lz77,  PackStage::lz77Vram, PackStage::runLength,
-                                    PackStage::huff4, PackStage::huff8,    PackStage::diff8,
-                                    PackStage::diff16};
-
 std::string knownNames() {
   std::string names = "none, auto";
-  for (const PackStage stage : kAllStages) names += ", " + std::string(packStageName(stage));
+  for (const ModernStageInfo& stage : kModernStages) names += ", " + std::string(stage.name);
   return names;
 }
 
-/// The chain as it runs: under `vram` a first lz77 is lz77-vram.
-std::vector<PackStage> asRun(std::vector<PackStage> chain, bool vram) {
-  if (vram && !chain.empty() && chain.front() == PackStage::lz77)
-    chain.front() = PackStage::lz77Vram;
-  return chain;
+/// The chain as it runs, under `vram` in its video-memory form.
+std::vector<PackStage> asRun(const std::vector<PackStage>& chain, bool vram) {
+  std::vector<PackStage> run;
+  for (size_t i = 0; i < chain.size(); ++i) run.push_back(stageAsRun(chain, i, vram));
+  return run;
 }
 
 Compressed finish(PackResult&& result) {
@@ -34,6 +31,13 @@ Compressed finish(PackResult&& result) {
   for (const PackStageInfo& info : result.stages) stages.push_back(info.stage);
   compressed.chain = chainName(stages);
   compressed.format = result.stages.empty() ? 0 : result.stages.back().type;
+  compressed.stageCount = static_cast<uint32_t>(result.stages.size());
+  // A loader decodes every block but the last through scratch buffers: the
+  // stored block into the one before it, and so on inwards.
+  for (size_t i = 0; i + 1 < result.stages.size(); ++i) {
+    const size_t rounded = (result.stages[i].outputSize + 3) / 4 * 4;
+    compressed.scratchSize = std::max(compressed.scratchSize, static_cast<uint32_t>(rounded));
+  }
   compressed.bytes = std::move(result.bytes);
   return compressed;
 }

@@ -32,14 +32,19 @@ struct Compressed {
   std::vector<uint8_t> bytes;  ///< the stored bytes
   uint8_t format = 0;          ///< outermost block's type byte, 0 when plain
   std::string chain;           ///< the stages as run, joined by commas; "" when plain
+  uint32_t stageCount = 0;     ///< stages run; 0 when plain
+  /// The largest block between two stages (every block but the stored one),
+  /// rounded up to 4; 0 for fewer than two stages.
+  uint32_t scratchSize = 0;
   /// With auto: "chose X (N bytes); none N, lz77 N, ..." listing every
   /// candidate that encoded with its size, in the order tried.
   std::string autoReport;
 };
 
-/// Runs `data` through `compression`. With `vram`, an lz77 stage that runs
-/// first (so the handheld decodes it last, into video memory) becomes
-/// lz77-vram, in auto's candidates too. Refusals are runPackChain's: any
+/// Runs `data` through `compression`. With `vram` (the data is decoded into
+/// video memory), the stage that runs first (so the handheld decodes it last,
+/// into that memory) is run in its video-memory form, lz77 as lz77-vram, in
+/// auto's candidates too: auto compares safe chains only. Refusals are runPackChain's: any
 /// stage on 2^24 bytes or more, diff16 on an odd number of bytes (auto leaves
 /// such candidates out), a Huffman tree no table can hold, memory running out.
 Compressed compress(std::span<const uint8_t> data, const Compression& compression, Lz77Parse parse,

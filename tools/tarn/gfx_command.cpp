@@ -24,11 +24,21 @@ constexpr size_t indexOf(Section section) {
   return static_cast<size_t>(section);
 }
 
+struct SectionName {
+  std::string_view symbol;  ///< NAME_<symbol>, BASE.<symbol>.bin
+  std::string_view macro;
+};
+constexpr std::array<SectionName, kSectionCount> kSectionNames{
+    {{"tiles", "TILES"}, {"palette", "PALETTE"}, {"bitmap", "BITMAP"}, {"map", "MAP"}}};
+
 struct GfxSettings {
   OutputSettings out;
   GraphicsOptions graphics;
   std::optional<Compression> all;                             ///< -z
   std::array<std::optional<Compression>, kSectionCount> own;  ///< --tiles-compress, ...
+  /// Sections decoded into work memory first (--wram, --wram-sections); the
+  /// others go straight to video or palette memory.
+  std::array<bool, kSectionCount> wram{};
 };
 
 template <class Table>
@@ -102,6 +112,26 @@ std::string applySectionCompress(GfxSettings& s, std::string_view v) {
   s.own[indexOf(section)] = compression;
   return {};
 }
+std::string applyWram(GfxSettings& s, std::string_view v) {
+  s.wram.fill(v == "true");
+  return {};
+}
+std::string applyWramSections(GfxSettings& s, std::string_view v) {
+  std::array<bool, kSectionCount> wram{};
+  while (true) {
+    const size_t comma = v.find(',');
+    const std::string_view name = v.substr(0, comma);
+    bool found = false;
+    for (size_t i = 0; i < kSectionCount; ++i) {
+      if (kSectionNames[i].symbol == name) wram[i] = found = true;
+    }
+    if (!found) return "a section is tiles, palette, bitmap or map (several joined by commas)";
+    if (comma == std::string_view::npos) break;
+    v.remove_prefix(comma + 1);
+  }
+  s.wram = wram;
+  return {};
+}
 std::string applyReduce(GfxSettings& s, std::string_view v) {
   Reduction reduction{};
   std::string bad = pick(kReductionNames, v, reduction, "the reduction");
@@ -130,7 +160,7 @@ std::string applyShared(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 25> kOptions{{
+constexpr std::array<Row, 27> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -157,8 +187,8 @@ constexpr std::array<Row, 25> kOptions{{
     {"-z,--compress", "compress", "KIND",
      "every section: none (default), lz77, lz77-vram,\n"
      "rle, huff4, huff8, diff8, diff16, chains such as\n"
-     "diff8,lz77, or auto; data decoded into video\n"
-     "memory needs lz77-vram (no distance-1 references)",
+     "diff8,lz77, or auto; a first lz77 is written as\n"
+     "lz77-vram unless the section goes to work memory",
      &applyCompress},
     {"--tiles-compress", "tiles-compress", "KIND", "the tiles only",
      &applySectionCompress<Section::tiles>},
@@ -170,6 +200,9 @@ constexpr std::array<Row, 25> kOptions{{
      &applySectionCompress<Section::map>},
     {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
      &applyParse<GfxSettings>},
+    {"--wram", "wram", "", "every section is decoded into work memory first", &applyWram},
+    {"--wram-sections", "wram-sections", "LIST", "these sections only (e.g. map,tiles)",
+     &applyWramSections},
     {"--reduce", "reduce", "KIND", "map: none, tiles or flips (default)", &applyReduce},
     {"--map-layout", "map-layout", "LAYOUT", "map: flat, screenblock (default) or affine",
      &applyMapLayout},
@@ -182,15 +215,8 @@ constexpr std::array<Row, 25> kOptions{{
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
 }};
 
-constexpr std::array<std::string_view, 4> kFlags{"no-header", "blank-tile", "shared",
+constexpr std::array<std::string_view, 5> kFlags{"wram", "no-header", "blank-tile", "shared",
                                                  "no-options-file"};
-
-struct SectionName {
-  std::string_view symbol;  ///< NAME_<symbol>, BASE.<symbol>.bin
-  std::string_view macro;
-};
-constexpr std::array<SectionName, kSectionCount> kSectionNames{
-    {{"tiles", "TILES"}, {"palette", "PALETTE"}, {"bitmap", "BITMAP"}, {"map", "MAP"}}};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -247,7 +273,8 @@ struct GfxCommand {
     const SectionName& names = kSectionNames[indexOf(which)];
     const std::string symbol =
         stem.empty() ? std::string(names.symbol) : stem + "_" + std::string(names.symbol);
-    Compressed compressed = compress(bytes, compression, settings.out.parse, false);
+    const bool vram = !settings.wram[indexOf(which)];
+    Compressed compressed = compress(bytes, compression, settings.out.parse, vram);
     if (!compressed.ok) {
       commandFailed(kCommand, images.front() + ": " + symbol + ": " + compressed.error);
     }
@@ -262,7 +289,10 @@ struct GfxCommand {
             std::move(compressed.bytes),
             static_cast<uint32_t>(bytes.size()),
             compressed.format,
-            compressed.chain};
+            compressed.chain,
+            compressed.stageCount,
+            compressed.scratchSize,
+            vram ? "vram" : "wram"};
   }
 
   Asset makeAsset(const GfxSettings& settings, const GraphicsOutput& out,

@@ -46,7 +46,8 @@ constexpr std::array<Row, 9> kOptions{{
      &applyCompress},
     {"--parse", "parse", "greedy|optimal", "LZ77 parse (default optimal)",
      &applyParse<PackSettings>},
-    {"--vram", "vram", "", "decoded into video memory: first lz77 is lz77-vram", &applyVram},
+    {"--vram", "vram", "", "decoded into video memory: a first lz77 is written\nas lz77-vram",
+     &applyVram},
     {"--config", "config", "FILE",
      "options file; repeatable, a later one wins;\n"
      "FILE.tarn wins over them, the command line\n"
@@ -93,7 +94,8 @@ struct PackCommand {
     asset.tool = "tarn pack";
     asset.sections.push_back({makeSymbol(asset.name), upperCase(asset.name) + "_DATA", ".bin",
                               std::move(compressed.bytes), static_cast<uint32_t>(data.size()),
-                              compressed.format, compressed.chain});
+                              compressed.format, compressed.chain, compressed.stageCount,
+                              compressed.scratchSize, settings.vram ? "vram" : "wram"});
     writeAsset(kCommand, asset, settings.out, base, input);
   }
 };
