@@ -19,6 +19,7 @@
 #include "encode/lz77_optimal.h"
 #include "encode/run_length.h"
 #include "format/block_format.h"
+#include "format/name_lookup.h"
 
 namespace tarn {
 
@@ -118,10 +119,7 @@ std::string_view packStageName(PackStage stage) {
 }
 
 std::optional<PackStage> packStageByName(std::string_view name) {
-  for (const StageName& entry : kStageNames) {
-    if (entry.name == name) return entry.stage;
-  }
-  return std::nullopt;
+  return valueByName(kStageNames, name, &StageName::stage);
 }
 
 PackResult runPackChain(std::span<const uint8_t> in, std::span<const PackStage> chain,

@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "format/name_lookup.h"
 #include "graphics/conversion.h"
+#include "graphics/read_picture.h"
 #include "output/asset_names.h"
 #include "tools/tarn/asset_output.h"
 #include "tools/tarn/command_options.h"
@@ -31,21 +33,18 @@ struct GfxSettings {
   std::array<std::optional<Compression>, kSectionCount> own;  ///< --tiles-compress, ...
 };
 
-template <class Table>
-std::string pick(const Table& table, std::string_view text, auto& target, std::string_view what) {
-  std::string names;
-  for (const auto& [value, name] : table) {
-    if (name == text) {
-      target = value;
-      return {};
-    }
-    names += (names.empty() ? "" : ", ") + std::string(name);
+template <class Table, class Row, class Value>
+std::string pick(const Table& table, std::string_view text, Value Row::*field, Value& target,
+                 std::string_view what) {
+  if (const std::optional<Value> value = valueByName(table, text, field)) {
+    target = *value;
+    return {};
   }
-  return std::string(what) + " is one of " + names;
+  return std::string(what) + " is one of " + namesOf(table);
 }
 
 std::string applyMode(GfxSettings& s, std::string_view v) {
-  return pick(kGraphicsModeNames, v, s.graphics.mode, "the mode");
+  return pick(kGraphicsModeNames, v, &GraphicsModeName::mode, s.graphics.mode, "the mode");
 }
 std::string applyBpp(GfxSettings& s, std::string_view v) {
   uint32_t bpp = 0;
@@ -104,12 +103,12 @@ std::string applySectionCompress(GfxSettings& s, std::string_view v) {
 }
 std::string applyReduce(GfxSettings& s, std::string_view v) {
   Reduction reduction{};
-  std::string bad = pick(kReductionNames, v, reduction, "the reduction");
+  std::string bad = pick(kReductionNames, v, &ReductionName::reduction, reduction, "the reduction");
   if (bad.empty()) s.graphics.reduce = reduction;
   return bad;
 }
 std::string applyMapLayout(GfxSettings& s, std::string_view v) {
-  return pick(kMapLayoutNames, v, s.graphics.layout, "the layout");
+  return pick(kMapLayouts, v, &MapLayoutInfo::layout, s.graphics.layout, "the layout");
 }
 std::string applyTileBase(GfxSettings& s, std::string_view v) {
   return parseNumber(v, 0, 1023, s.graphics.tileBase);
