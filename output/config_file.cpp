@@ -31,7 +31,7 @@ ConfigResult parseConfig(std::string_view text) {
     const std::string_view name = trim(line.substr(0, equals));
     if (equals == std::string_view::npos || name.empty()) {
       result.errorLine = lineNumber;
-      result.error = "expected 'option = value'";
+      result.reason = "expected 'option = value'";
       return result;
     }
     result.entries.push_back(

@@ -67,7 +67,7 @@ void writeAsset(std::string_view command, const Asset& asset, const OutputSettin
     }
   }
   const WriteResult written = writeFilesAtomically(files);
-  if (!written.ok) commandFailed(command, written.error);
+  if (!written.ok) commandFailed(command, written.reason);
 }
 
 }  // namespace tarn

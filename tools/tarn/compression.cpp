@@ -26,7 +26,7 @@ std::vector<PackStage> asRun(std::vector<PackStage> chain, bool vram) {
 Compressed finish(PackResult&& result) {
   Compressed compressed;
   if (!result.ok) {
-    compressed.error = std::move(result.error);
+    compressed.error = std::move(result.reason);
     return compressed;
   }
   compressed.ok = true;
