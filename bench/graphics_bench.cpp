@@ -22,6 +22,7 @@
 #include "graphics/indexed_image.h"
 #include "graphics/palette_banks.h"
 #include "graphics/picture.h"
+#include "graphics/read_picture.h"
 #include "graphics/tiles.h"
 #include "support/png_writer.h"
 #include "support/tile_reference.h"

@@ -383,6 +383,7 @@ struct MatcherState {
   uint32_t insertEndWide = 0;
 
   void insertOne(uint32_t q);
+  void insertHashed(uint32_t q, uint32_t slot, uint64_t w, uint32_t& run);
   template <bool kSix>
   void insertUpTo(uint32_t end);
   void insertEach(uint32_t end);
@@ -413,6 +414,22 @@ inline void MatcherState::insertOne(uint32_t q) {
   }
   currentRun = q == 0 || src[q - 1] != src[q] ? q : currentRun;
   runStart[slot] = currentRun;
+}
+
+// Enters q, whose word from q - 1 on is `w`, at the heads of its trigram and
+// 4-byte chains, and records the start of the run of equal bytes that holds
+// q (`run`, carried from one position to the next).
+[[gnu::always_inline]] inline void MatcherState::insertHashed(uint32_t q, uint32_t slot, uint64_t w,
+                                                              uint32_t& run) {
+  const uint32_t v = static_cast<uint32_t>(w >> 8);
+  const uint32_t h = hashWord(v & 0xFFFFFF);
+  link[slot] = head[h];
+  head[h] = q;
+  const uint32_t h4 = hashWord(v);
+  link4[slot] = head4[h4];
+  head4[h4] = q;
+  run = ((w ^ w >> 8) & 0xFF) != 0 ? q : run;
+  runStart[slot] = run;
 }
 
 // Inserts every position below min(end, insertEnd) not inserted yet.
@@ -450,15 +467,7 @@ inline void MatcherState::insertUpTo(uint32_t end) {
       head4[hash4(src + deferred)] = deferred;
       deferred = kNoPosition;
     }
-    const uint32_t v = static_cast<uint32_t>(w >> 8);
-    const uint32_t h = hashWord(v & 0xFFFFFF);
-    link[slot] = head[h];
-    head[h] = q;
-    const uint32_t h4 = hashWord(v);
-    link4[slot] = head4[h4];
-    head4[h4] = q;
-    run = ((w ^ w >> 8) & 0xFF) != 0 ? q : run;
-    runStart[slot] = run;
+    insertHashed(q, slot, w, run);
   }
   inserted = q;
   currentRun = run;
@@ -486,15 +495,7 @@ inline void MatcherState::insertEach(uint32_t end) {
   for (; q < end; ++q) {
     const uint32_t slot = q % kRing;
     const uint64_t w = load64(src + q - 1);
-    const uint32_t v = static_cast<uint32_t>(w >> 8);
-    const uint32_t h = hashWord(v & 0xFFFFFF);
-    link[slot] = head[h];
-    head[h] = q;
-    const uint32_t h4 = hashWord(v);
-    link4[slot] = head4[h4];
-    head4[h4] = q;
-    run = ((w ^ w >> 8) & 0xFF) != 0 ? q : run;
-    runStart[slot] = run;
+    insertHashed(q, slot, w, run);
   }
   inserted = q;
   currentRun = run;

@@ -19,6 +19,7 @@
 #include "encode/lz77_optimal.h"
 #include "encode/run_length.h"
 #include "format/block_format.h"
+#include "format/refusal.h"
 
 namespace tarn {
 
@@ -75,14 +76,14 @@ PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chai
     const PackStage stage = stageAsRun(chain, i, options.vram);
     const std::string_view name = packStageName(stage);
     if (result.bytes.size() > kMaxHeaderSize) {
-      result.error = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
-                     " bytes is too large for a block (at most " + std::to_string(kMaxHeaderSize) +
-                     ")";
+      result.reason = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
+                      " bytes is too large for a block (at most " + std::to_string(kMaxHeaderSize) +
+                      ")";
       return result;
     }
     std::string error;
     if (!runStage(stage, result.bytes, options.parse, matcher, next, error)) {
-      result.error = std::string(name) + ": " + error;
+      result.reason = std::string(name) + ": " + error;
       return result;
     }
     result.stages.push_back({stage, next[0], result.bytes.size(), next.size()});
@@ -100,9 +101,7 @@ PackResult runPackChain(std::span<const uint8_t> in, std::span<const PackStage> 
     Lz77Matcher matcher;
     return runChain(in, chain, options, matcher);
   } catch (const std::bad_alloc&) {
-    PackResult result;
-    result.error = "out of memory";
-    return result;
+    return refuse<PackResult>("out of memory");
   }
 }
 
@@ -135,7 +134,7 @@ AutoPackResult packSmallest(std::span<const uint8_t> in, const PackOptions& opti
     }
   } catch (const std::bad_alloc&) {
     best = {};
-    best.result.error = "out of memory";
+    best.result.reason = "out of memory";
   }
   return best;
 }

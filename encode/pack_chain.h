@@ -38,7 +38,7 @@ struct PackStageInfo {
 
 struct PackResult {
   bool ok = false;
-  std::string error;                  ///< when !ok: why, as a sentence without the file name
+  std::string reason;                 ///< when !ok: why, as a sentence without the file name
   std::vector<uint8_t> bytes;         ///< the final block (the input itself for an empty chain)
   std::vector<PackStageInfo> stages;  ///< in the order they ran
 };

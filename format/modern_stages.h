@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "format/block_format.h"
+#include "format/name_lookup.h"
 #include "format/stages.h"
 
 namespace tarn {
@@ -64,10 +65,7 @@ inline constexpr std::string_view packStageName(PackStage stage) {
 
 /// The stage a name of kModernStages stands for.
 inline constexpr std::optional<PackStage> packStageByName(std::string_view name) {
-  for (const ModernStageInfo& info : kModernStages) {
-    if (info.name == name) return info.stage;
-  }
-  return std::nullopt;
+  return valueByName(kModernStages, name, &ModernStageInfo::stage);
 }
 
 /// Whether a block of `stage` may be decoded straight into video memory.

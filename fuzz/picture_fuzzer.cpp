@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "graphics/conversion.h"
-#include "graphics/picture.h"
+#include "graphics/read_picture.h"
 
 namespace {
 

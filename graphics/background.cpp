@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/refusal.h"
 #include "graphics/palette_banks.h"
 #include "graphics/tiles.h"
 
@@ -15,16 +16,8 @@ namespace tarn {
 
 namespace {
 
-constexpr uint32_t kMaxTiles = 1024;
-constexpr uint32_t kMaxAffineTiles = 256;
 constexpr uint32_t kMaxBanks = 16;
 constexpr uint32_t kBankEntries = 16;
-
-GraphicsResult refuse(std::string reason) {
-  GraphicsResult result;
-  result.reason = std::move(reason);
-  return result;
-}
 
 std::string prefix(size_t image, size_t images) {
   return images > 1 ? "image " + std::to_string(image + 1) + ": " : "";
@@ -68,7 +61,7 @@ Cells gatherCells(const std::vector<IndexedImage>& images, MapLayout layout) {
 struct Settings {
   uint32_t bpp = 0;
   Reduction reduction = Reduction::flips;
-  uint32_t maxTiles = kMaxTiles;
+  uint32_t maxTiles = 0;
   uint32_t paletteCount = 0;
 };
 
@@ -76,7 +69,7 @@ struct Settings {
 // layout, the banks within the hardware.
 std::string settle(const std::vector<IndexedImage>& images, const GraphicsOptions& options,
                    Settings& settings) {
-  const bool affine = options.layout == MapLayout::affine;
+  const MapLayoutInfo& layout = mapLayoutInfo(options.layout);
   const bool banked = options.paletteBanks > 1;
   if (options.paletteBanks == 0 || options.paletteBanks > kMaxBanks) {
     return "palette banks must number 1 to 16";
@@ -85,20 +78,24 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
     return "bank base " + std::to_string(options.bankBase) + " with " +
            std::to_string(options.paletteBanks) + " banks goes past bank 15";
   }
-  if (affine && options.bpp == 4) return "affine maps use 8 bpp tiles; 4 bpp is refused";
-  if (affine && options.reduce == Reduction::flips) {
-    return "affine maps have no flip bits; reduce flips is refused (tiles or none are allowed)";
+  const std::string maps = std::string(layout.name) + " maps";
+  if (layout.depth != 0 && options.bpp != 0 && options.bpp != layout.depth) {
+    return maps + " use " + std::to_string(layout.depth) + " bpp tiles; " +
+           std::to_string(options.bpp) + " bpp is refused";
   }
-  if (affine && banked) return "affine maps have no palette banks";
+  if (!layout.flips && options.reduce == Reduction::flips) {
+    return maps + " have no flip bits; reduce flips is refused (tiles or none are allowed)";
+  }
+  if (!layout.banks && banked) return maps + " have no palette banks";
   if (banked && options.bpp == 8) return "palette banks need 4 bpp tiles";
   std::vector<uint8_t> maxIndices;
   for (const IndexedImage& image : images) maxIndices.push_back(image.maxIndex());
-  settings.reduction = options.reduce.value_or(affine ? Reduction::tiles : Reduction::flips);
-  settings.maxTiles = affine ? kMaxAffineTiles : kMaxTiles;
+  settings.reduction = options.reduce.value_or(layout.flips ? Reduction::flips : Reduction::tiles);
+  settings.maxTiles = layout.maxTiles();
   if (options.bpp != 0) {
     settings.bpp = options.bpp;
-  } else if (affine) {
-    settings.bpp = 8;
+  } else if (layout.depth != 0) {
+    settings.bpp = layout.depth;
   } else if (banked) {
     settings.bpp = 4;
   } else {
@@ -117,12 +114,7 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
   const uint32_t capacity = banked              ? kBankEntries * options.paletteBanks
                             : settings.bpp == 4 ? 16
                                                 : 256;
-  if (options.paletteSize > capacity) {
-    return "a palette of " + std::to_string(options.paletteSize) + " entries is asked; " +
-           std::to_string(capacity) + " fit";
-  }
-  settings.paletteCount = options.paletteSize != 0 ? options.paletteSize : capacity;
-  return {};
+  return settlePaletteCount(options.paletteSize, capacity, settings.paletteCount);
 }
 
 std::string bankFailure(const BankAssignment& banks, const Cells& cells, size_t images,
@@ -156,18 +148,12 @@ MapSection mapSection(const IndexedImage& image, const TileReduction& reduced,
   map.width = image.width / 8;
   map.height = image.height / 8;
   const size_t count = size_t{map.width} * map.height;
-  const bool affine = options.layout == MapLayout::affine;
-  map.bytes.reserve(affine ? count : 2 * count);
+  const MapLayoutInfo& layout = mapLayoutInfo(options.layout);
+  map.bytes.reserve(count * layout.entryBytes);
   for (size_t i = first; i < first + count; ++i) {
-    const uint32_t tile = options.tileBase + reduced.cellTile[i];
-    if (affine) {
-      map.bytes.push_back(static_cast<uint8_t>(tile));
-      continue;
-    }
-    const uint32_t bank = options.bankBase + (cellBank.empty() ? 0 : cellBank[i]);
-    const uint16_t entry = screenEntry(tile, reduced.cellFlip[i], bank);
-    map.bytes.push_back(static_cast<uint8_t>(entry));
-    map.bytes.push_back(static_cast<uint8_t>(entry >> 8));
+    const MapEntry entry{options.tileBase + reduced.cellTile[i], reduced.cellFlip[i],
+                         options.bankBase + (cellBank.empty() ? 0 : cellBank[i])};
+    appendMapEntry(layout, entry, map.bytes);
   }
   return map;
 }
@@ -179,7 +165,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   GraphicsOutput& out = result.output;
   Settings settings;
   if (std::string reason = settle(images, options, settings); !reason.empty())
-    return refuse(reason);
+    return refuse<GraphicsResult>(reason);
 
   const std::vector<uint16_t> globalPalette = images.front().palette;
   for (size_t i = 0; i < images.size(); ++i) {
@@ -187,7 +173,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
     if (!padded.warning.empty()) out.warnings.push_back(prefix(i, images.size()) + padded.warning);
     images[i] = std::move(padded.image);
     std::string reason = checkMapGeometry(options.layout, images[i].width, images[i].height);
-    if (!reason.empty()) return refuse(prefix(i, images.size()) + reason);
+    if (!reason.empty()) return refuse<GraphicsResult>(prefix(i, images.size()) + reason);
   }
 
   Cells cells = gatherCells(images, options.layout);
@@ -195,14 +181,16 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   const bool banked = options.paletteBanks > 1;
   if (banked) {
     banks = assignBanks(cells.indices, options.paletteBanks);
-    if (!banks.ok) return refuse(bankFailure(banks, cells, images.size(), options.paletteBanks));
+    if (!banks.ok)
+      return refuse<GraphicsResult>(bankFailure(banks, cells, images.size(), options.paletteBanks));
     applyBanks(banks, cells.indices);
   }
   const TileReduction reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
   if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
-    return refuse("the map needs " + std::to_string(reduced.tileCount()) +
-                  " tiles; with tile base " + std::to_string(options.tileBase) +
-                  " the entries number at most " + std::to_string(settings.maxTiles));
+    return refuse<GraphicsResult>("the map needs " + std::to_string(reduced.tileCount()) +
+                                  " tiles; with tile base " + std::to_string(options.tileBase) +
+                                  " the entries number at most " +
+                                  std::to_string(settings.maxTiles));
   }
 
   out.bpp = settings.bpp;

@@ -1,19 +1,19 @@
 #pragma once
 // Map mode of the whole conversion: indexed images (one, or several with a
-// shared tile set) to tiles, palette and maps. conversion.h's
-// convertGraphics checks the options common to every mode and calls this.
+// shared tile set) to tiles, palette and maps. convertGraphics checks the
+// options common to every mode and calls this.
 
 #include <vector>
 
-#include "graphics/conversion.h"
+#include "graphics/graphics_types.h"
 #include "graphics/indexed_image.h"
 
 namespace tarn {
 
 /// Cuts, assigns palette banks (more than one bank asked for), reduces and
 /// lays out the maps. `images` share one palette (indexPictures). Refused
-/// with a reason: options that do not fit the layout (affine: 8 bpp, no
-/// flips), banks beyond the hardware's 16, a map geometry the layout does
+/// with a reason: options that do not fit the layout (its depth, flip
+/// bits and banks), banks beyond the hardware's 16, a map geometry the layout does
 /// not allow, more colours than the depth or the banks hold, more tiles
 /// than the entries can number.
 GraphicsResult convertBackground(std::vector<IndexedImage> images, const GraphicsOptions& options);

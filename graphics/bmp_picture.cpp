@@ -13,6 +13,7 @@
 #include <bit>
 #include <new>
 
+#include "format/refusal.h"
 #include "image/bmp_header.h"
 #include "image/bmp_run_length.h"
 
@@ -27,12 +28,6 @@ constexpr size_t kMaskOffset = 54;
 uint32_t readU32(std::span<const uint8_t> file, size_t offset) {
   return uint32_t{file[offset]} | uint32_t{file[offset + 1]} << 8 |
          uint32_t{file[offset + 2]} << 16 | uint32_t{file[offset + 3]} << 24;
-}
-
-PictureResult refuse(std::string reason) {
-  PictureResult result;
-  result.reason = std::move(reason);
-  return result;
 }
 
 std::string depthText(uint16_t bitsPerPixel) {
@@ -194,16 +189,16 @@ void readTrueColorRows(const Rows& rows, const BmpInfo& info, const BitFields& f
 
 PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits& limits) {
   const BmpHeaderResult header = readBmpHeader(file);
-  if (header.status == HeaderStatus::notBmp) return refuse("not a BMP file");
-  if (header.status != HeaderStatus::ok) return refuse(header.reason);
+  if (header.status == HeaderStatus::notBmp) return refuse<PictureResult>("not a BMP file");
+  if (header.status != HeaderStatus::ok) return refuse<PictureResult>(header.reason);
   const BmpInfo& info = header.info;
-  if (std::string reason = checkFormat(info); !reason.empty()) return refuse(reason);
+  if (std::string reason = checkFormat(info); !reason.empty()) return refuse<PictureResult>(reason);
   const uint64_t pixels = uint64_t{info.width} * info.height;
   if (std::string reason = checkPictureSize(info.width, info.height, limits); !reason.empty()) {
-    return refuse(reason);
+    return refuse<PictureResult>(reason);
   }
   if (info.pixelDataOffset > file.size()) {
-    return refuse("the pixel data offset lies beyond the end of the file");
+    return refuse<PictureResult>("the pixel data offset lies beyond the end of the file");
   }
 
   PictureResult result;
@@ -215,11 +210,11 @@ PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits&
   BitFields fields;
   if (indexed) {
     if (std::string reason = readColorTable(file, info, picture.palette); !reason.empty()) {
-      return refuse(reason);
+      return refuse<PictureResult>(reason);
     }
   } else if (info.bitsPerPixel != 24) {
     if (std::string reason = readBitFields(file, info, fields); !reason.empty()) {
-      return refuse(reason);
+      return refuse<PictureResult>(reason);
     }
   }
 
@@ -227,7 +222,7 @@ PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits&
   Rows rows{file.subspan(info.pixelDataOffset), info.rowStride, info.height, info.topDown};
   if (info.compression == kCompressionRle8 || info.compression == kCompressionRle4) {
     std::string reason = decodeRunLengthRows(rows.data, info, decoded);
-    if (!reason.empty()) return refuse(reason);
+    if (!reason.empty()) return refuse<PictureResult>(reason);
     rows.data = decoded;
     rows.topDown = false;
   } else {
@@ -236,8 +231,9 @@ PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits&
     const uint64_t available = rows.data.size();
     if (info.rowDataBytes > available ||
         info.height - 1 > (available - info.rowDataBytes) / info.rowStride) {
-      return refuse("the file ends before the pixel rows of a " + std::to_string(info.width) + "x" +
-                    std::to_string(info.height) + " image at " + depthText(info.bitsPerPixel));
+      return refuse<PictureResult>("the file ends before the pixel rows of a " +
+                                   std::to_string(info.width) + "x" + std::to_string(info.height) +
+                                   " image at " + depthText(info.bitsPerPixel));
     }
   }
 
@@ -255,8 +251,8 @@ PictureResult readBmpPicture(std::span<const uint8_t> file, const PictureLimits&
       readTrueColorRows(rows, info, fields, picture);
     }
   } catch (const std::bad_alloc&) {
-    return refuse("out of memory for a " + std::to_string(info.width) + "x" +
-                  std::to_string(info.height) + " picture");
+    return refuse<PictureResult>("out of memory for a " + std::to_string(info.width) + "x" +
+                                 std::to_string(info.height) + " picture");
   }
   result.ok = true;
   return result;

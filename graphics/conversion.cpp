@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "format/refusal.h"
 #include "graphics/background.h"
 #include "graphics/indexed_image.h"
 #include "graphics/tiles.h"
@@ -9,12 +10,6 @@
 namespace tarn {
 
 namespace {
-
-GraphicsResult refuse(std::string reason) {
-  GraphicsResult result;
-  result.reason = std::move(reason);
-  return result;
-}
 
 // Options that belong to another mode are refused rather than ignored, so a
 // mistaken mode shows at once.
@@ -52,16 +47,6 @@ IndexOptions indexOptions(const GraphicsOptions& options) {
   return IndexOptions{options.transparentColor, options.transparentIndex};
 }
 
-// The palette count asked for, within the depth's capacity.
-std::string paletteCount(const GraphicsOptions& options, uint32_t capacity, uint32_t& count) {
-  if (options.paletteSize > capacity) {
-    return "a palette of " + std::to_string(options.paletteSize) + " entries is asked; " +
-           std::to_string(capacity) + " fit";
-  }
-  count = options.paletteSize != 0 ? options.paletteSize : capacity;
-  return {};
-}
-
 void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
   if (std::string warning = cutPaletteWarning(maxIndex, count); !warning.empty()) {
     out.warnings.push_back(std::move(warning));
@@ -76,19 +61,21 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   IndexedResult indexed;
   if (!keep) {
     indexed = indexPicture(picture, indexOptions(options));
-    if (!indexed.ok) return refuse(indexed.reason);
+    if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
   }
   const std::span<const uint8_t> indices =
       keep ? std::span<const uint8_t>(picture.indices) : indexed.images.front().indices;
   const std::vector<uint16_t> palette = keep ? palette15(picture) : indexed.images.front().palette;
   const uint8_t maxIndex = maxIndexOf(indices);
   const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
-  if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty()) return refuse(reason);
+  if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty())
+    return refuse<GraphicsResult>(reason);
   GraphicsResult result;
   GraphicsOutput& out = result.output;
-  if (std::string reason = paletteCount(options, bpp == 4 ? 16 : 256, out.paletteCount);
+  if (std::string reason =
+          settlePaletteCount(options.paletteSize, bpp == 4 ? 16 : 256, out.paletteCount);
       !reason.empty()) {
-    return refuse(reason);
+    return refuse<GraphicsResult>(reason);
   }
   warnCutPalette(maxIndex, out.paletteCount, out);
   out.palette = paletteBytes(palette, out.paletteCount);
@@ -112,21 +99,23 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   out.width = picture.width;
   out.height = picture.height;
   if (out.bpp == 16) {
-    if (options.paletteSize != 0) return refuse("a 16 bpp bitmap has no palette");
+    if (options.paletteSize != 0) return refuse<GraphicsResult>("a 16 bpp bitmap has no palette");
     // Its colours are stored as they are, so no colour or index can become
     // the transparent index 0; ignoring the option would hide the mistake.
     if (options.transparentColor || options.transparentIndex) {
-      return refuse("a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)");
+      return refuse<GraphicsResult>(
+          "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)");
     }
     out.bitmap = colorBitmap(picture);
     result.ok = true;
     return result;
   }
   IndexedResult indexed = indexPicture(picture, indexOptions(options));
-  if (!indexed.ok) return refuse(indexed.reason);
+  if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
   const IndexedImage& image = indexed.images.front();
-  if (std::string reason = paletteCount(options, 256, out.paletteCount); !reason.empty()) {
-    return refuse(reason);
+  if (std::string reason = settlePaletteCount(options.paletteSize, 256, out.paletteCount);
+      !reason.empty()) {
+    return refuse<GraphicsResult>(reason);
   }
   warnCutPalette(image.maxIndex(), out.paletteCount, out);
   out.palette = paletteBytes(image.palette, out.paletteCount);
@@ -137,22 +126,19 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
 
 GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptions& options) {
   IndexedResult indexed = indexPictures(pictures, indexOptions(options));
-  if (!indexed.ok) return refuse(indexed.reason);
+  if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
   return convertBackground(std::move(indexed.images), options);
 }
 
 }  // namespace
 
 std::optional<GraphicsMode> parseGraphicsMode(std::string_view name) {
-  for (const GraphicsModeName& entry : kGraphicsModeNames) {
-    if (entry.name == name) return entry.mode;
-  }
-  return std::nullopt;
+  return valueByName(kGraphicsModeNames, name, &GraphicsModeName::mode);
 }
 
 GraphicsResult convertGraphics(std::span<const Picture> pictures, const GraphicsOptions& options) {
   if (std::string reason = checkModeOptions(pictures, options); !reason.empty()) {
-    return refuse(reason);
+    return refuse<GraphicsResult>(reason);
   }
   try {
     switch (options.mode) {
@@ -165,9 +151,9 @@ GraphicsResult convertGraphics(std::span<const Picture> pictures, const Graphics
         return convertMap(pictures, options);
     }
   } catch (const std::bad_alloc&) {
-    return refuse("out of memory while converting the image");
+    return refuse<GraphicsResult>("out of memory while converting the image");
   }
-  return refuse("unknown mode");
+  return refuse<GraphicsResult>("unknown mode");
 }
 
 }  // namespace tarn

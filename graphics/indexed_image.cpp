@@ -10,17 +10,13 @@
 #include <memory>
 #include <new>
 
+#include "format/refusal.h"
+
 namespace tarn {
 
 namespace {
 
 constexpr uint32_t kMaxEntries = 256;
-
-IndexedResult refuse(std::string reason) {
-  IndexedResult result;
-  result.reason = std::move(reason);
-  return result;
-}
 
 uint16_t color15Of(uint32_t rrggbb) {
   return color15(static_cast<uint8_t>(rrggbb >> 16), static_cast<uint8_t>(rrggbb >> 8),
@@ -56,15 +52,16 @@ IndexedResult keepIndices(std::span<const Picture> pictures, std::vector<uint16_
     const uint16_t wanted = color15Of(*options.transparentColor);
     const auto found = std::find(palette.begin(), palette.end(), wanted);
     if (found == palette.end()) {
-      return refuse("no palette entry has the transparent colour " +
-                    hexColor(*options.transparentColor));
+      return refuse<IndexedResult>("no palette entry has the transparent colour " +
+                                   hexColor(*options.transparentColor));
     }
     swapIndex = static_cast<uint32_t>(found - palette.begin());
   }
   if (swapIndex) {
     if (*swapIndex >= palette.size()) {
-      return refuse("transparent index " + std::to_string(*swapIndex) +
-                    " is not below the palette's " + std::to_string(palette.size()) + " entries");
+      return refuse<IndexedResult>("transparent index " + std::to_string(*swapIndex) +
+                                   " is not below the palette's " + std::to_string(palette.size()) +
+                                   " entries");
     }
     swapWithZero(result.images, palette, static_cast<uint8_t>(*swapIndex));
   }
@@ -81,7 +78,8 @@ Rgba pixelColor(const Picture& picture, size_t i) {
 
 IndexedResult indexColors(std::span<const Picture> pictures, const IndexOptions& options) {
   if (options.transparentIndex) {
-    return refuse("a transparent index needs an indexed picture; this one is true colour");
+    return refuse<IndexedResult>(
+        "a transparent index needs an indexed picture; this one is true colour");
   }
   // slot[c]: the index of 15-bit colour c, 0 when not yet seen (index 0 is
   // never handed out through the table).
@@ -117,9 +115,9 @@ IndexedResult indexColors(std::span<const Picture> pictures, const IndexOptions&
     result.images.push_back(std::move(image));
   }
   if (distinct >= kMaxEntries) {
-    return refuse("the picture has " + std::to_string(distinct) +
-                  " colours after conversion to 15 bits; " + std::to_string(kMaxEntries - 1) +
-                  " fit beside the transparent index 0");
+    return refuse<IndexedResult>(
+        "the picture has " + std::to_string(distinct) + " colours after conversion to 15 bits; " +
+        std::to_string(kMaxEntries - 1) + " fit beside the transparent index 0");
   }
   for (IndexedImage& image : result.images) image.palette = palette;
   result.ok = true;
@@ -151,7 +149,7 @@ IndexedResult indexPicture(const Picture& picture, const IndexOptions& options) 
 
 IndexedResult indexPictures(std::span<const Picture> pictures, const IndexOptions& options) {
   if (options.transparentColor && options.transparentIndex) {
-    return refuse("a transparent colour and a transparent index exclude each other");
+    return refuse<IndexedResult>("a transparent colour and a transparent index exclude each other");
   }
   try {
     bool allIndexed = !pictures.empty();
@@ -176,7 +174,7 @@ IndexedResult indexPictures(std::span<const Picture> pictures, const IndexOption
     if (allIndexed) return keepIndices(pictures, std::move(shared), options);
     return indexColors(pictures, options);
   } catch (const std::bad_alloc&) {
-    return refuse("out of memory while indexing the picture");
+    return refuse<IndexedResult>("out of memory while indexing the picture");
   }
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // A picture as read from an image file, before any conversion: its size and
-// either palette indices with the palette as stored, or 8-bit RGBA pixels.
-//
-// readPicture knows the format by the file's first bytes: the PNG signature
-// or "BM". Nothing here opens files, prints or exits; a failure is a result
-// with a reason.
+// either palette indices with the palette as stored, or 8-bit RGBA pixels;
+// the limits every picture reader checks, and a reader's result. The readers
+// (one per file format) include this; read_picture.h picks one by the file's
+// first bytes.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -66,29 +64,5 @@ struct PictureResult {
   Picture picture;     ///< when ok
   std::string reason;  ///< when !ok: one clause, no path, no line end
 };
-
-/// Reads a PNG or BMP file held whole in memory.
-///
-/// PNG: every colour type and depth of the format, interlaced or not.
-/// Palette PNGs of 1, 2, 4 and 8 bits stay indexed with their indices and
-/// palette order exactly as stored; grey, grey + alpha, RGB and RGBA become
-/// true colour. libpng's errors (corrupt or truncated data, bad CRCs) are
-/// returned as reasons.
-///
-/// BMP: every file the compatible image tool converts (1, 4, 8 bpp, also
-/// run-length compressed, and 24 bpp; information headers of 40, 52, 56, 108
-/// and 124 bytes; rows bottom up or top down), read as a picture: the whole
-/// width and the colour table as stored (its length from the colours-used
-/// field, the full table when that is 0 or above the maximum). Also 16 bpp
-/// (5-5-5 by default, or bit fields) and 32 bpp (8-8-8 with the top byte
-/// ignored by default, or bit fields; an alpha mask, where the header has
-/// one and it is not 0, gives alpha).
-///
-/// Refused with a reason: any other signature, sizes beyond `limits`,
-/// a file that ends before its pixels.
-PictureResult readPicture(std::span<const uint8_t> file, const PictureLimits& limits = {});
-
-/// The format name the first bytes announce: "PNG", "BMP" or "" for neither.
-std::string_view pictureFormatName(std::span<const uint8_t> file);
 
 }  // namespace tarn

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <new>
 
+#include "format/refusal.h"
+
 namespace tarn {
 
 namespace {
@@ -134,12 +136,6 @@ uint32_t readU32Be(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-PictureResult refuse(std::string reason) {
-  PictureResult result;
-  result.reason = std::move(reason);
-  return result;
-}
-
 // libpng's messages are short sentences of its own; they follow a prefix
 // that says where they come from.
 std::string pngReason(const Reader& reader) {
@@ -179,23 +175,24 @@ PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits&
     const uint32_t width = readU32Be(file.data() + 16);
     const uint32_t height = readU32Be(file.data() + 20);
     if (std::string reason = checkPictureSize(width, height, limits); !reason.empty()) {
-      return refuse(reason);
+      return refuse<PictureResult>(reason);
     }
   }
   Reader reader;
   reader.file = file;
   PngHandles handles;
   handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, onError, onWarning);
-  if (handles.png == nullptr) return refuse("out of memory for the PNG reader");
+  if (handles.png == nullptr) return refuse<PictureResult>("out of memory for the PNG reader");
   handles.info = png_create_info_struct(handles.png);
-  if (handles.info == nullptr) return refuse("out of memory for the PNG reader");
+  if (handles.info == nullptr) return refuse<PictureResult>("out of memory for the PNG reader");
   png_set_read_fn(handles.png, &reader, readFromMemory);
 
   Header header;
-  if (!readHeader(handles.png, handles.info, header, limits)) return refuse(pngReason(reader));
+  if (!readHeader(handles.png, handles.info, header, limits))
+    return refuse<PictureResult>(pngReason(reader));
   const uint64_t pixels = uint64_t{header.width} * header.height;
   if (std::string reason = checkPictureSize(header.width, header.height, limits); !reason.empty()) {
-    return refuse(reason);
+    return refuse<PictureResult>(reason);
   }
 
   PictureResult result;
@@ -219,14 +216,14 @@ PictureResult readPngPicture(std::span<const uint8_t> file, const PictureLimits&
       for (uint32_t y = 0; y < header.height; ++y) rows[y] = bytes + uint64_t{y} * header.width * 4;
     }
   } catch (const std::bad_alloc&) {
-    return refuse("out of memory for a " + std::to_string(header.width) + "x" +
-                  std::to_string(header.height) + " picture");
+    return refuse<PictureResult>("out of memory for a " + std::to_string(header.width) + "x" +
+                                 std::to_string(header.height) + " picture");
   }
   reader.budgetEnd = reader.position + imageDataBudget(header);
-  if (!readRows(handles.png, rows.data())) return refuse(pngReason(reader));
+  if (!readRows(handles.png, rows.data())) return refuse<PictureResult>(pngReason(reader));
   // The chunks after the image are skipped unopened, whatever their size.
   reader.budgetEnd = UINT64_MAX;
-  if (!readEnd(handles.png)) return refuse(pngReason(reader));
+  if (!readEnd(handles.png)) return refuse<PictureResult>(pngReason(reader));
 
   if (header.indexed) {
     readPalette(handles.png, handles.info, picture.palette);

@@ -122,74 +122,10 @@ class TileTable {
   size_t count_ = 0;
 };
 
-template <typename Names, typename Value>
-std::optional<Value> lookUp(const Names& names, std::string_view name,
-                            Value Names::value_type::*field) {
-  for (const auto& entry : names) {
-    if (entry.name == name) return entry.*field;
-  }
-  return std::nullopt;
-}
-
-bool isOneOf(uint32_t value, std::initializer_list<uint32_t> allowed) {
-  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
-}
-
-std::string sizeText(uint32_t width, uint32_t height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
 }  // namespace
 
 std::optional<Reduction> parseReduction(std::string_view name) {
-  return lookUp(kReductionNames, name, &ReductionName::reduction);
-}
-
-std::optional<MapLayout> parseMapLayout(std::string_view name) {
-  return lookUp(kMapLayoutNames, name, &MapLayoutName::layout);
-}
-
-std::string_view mapLayoutName(MapLayout layout) {
-  for (const MapLayoutName& row : kMapLayoutNames) {
-    if (row.layout == layout) return row.name;
-  }
-  return {};
-}
-
-std::vector<uint32_t> layoutOrder(MapLayout layout, uint32_t columns, uint32_t rows) {
-  std::vector<uint32_t> order;
-  order.reserve(size_t{columns} * rows);
-  if (layout != MapLayout::screenblock) {
-    for (uint32_t i = 0; i < columns * rows; ++i) order.push_back(i);
-    return order;
-  }
-  const uint32_t side = kScreenBlockSide;
-  for (uint32_t blockY = 0; blockY < rows; blockY += side) {
-    for (uint32_t blockX = 0; blockX < columns; blockX += side) {
-      for (uint32_t y = blockY; y < std::min(rows, blockY + side); ++y) {
-        for (uint32_t x = blockX; x < std::min(columns, blockX + side); ++x) {
-          order.push_back(y * columns + x);
-        }
-      }
-    }
-  }
-  return order;
-}
-
-std::string checkMapGeometry(MapLayout layout, uint32_t width, uint32_t height) {
-  switch (layout) {
-    case MapLayout::flat:
-      return {};
-    case MapLayout::screenblock:
-      if (isOneOf(width, {256, 512}) && isOneOf(height, {256, 512})) return {};
-      return "a screenblock map needs sides of 256 or 512 pixels; this one is " +
-             sizeText(width, height) + " (the flat layout takes any size)";
-    case MapLayout::affine:
-      if (width == height && isOneOf(width, {128, 256, 512, 1024})) return {};
-      return "an affine map needs a square of 128, 256, 512 or 1024 pixels; this one is " +
-             sizeText(width, height);
-  }
-  return {};
+  return valueByName(kReductionNames, name, &ReductionName::reduction);
 }
 
 void flipTile(const uint8_t* in64, uint8_t flip, uint8_t* out64) {

@@ -147,6 +147,15 @@ std::vector<uint8_t> paletteBytes(std::span<const uint16_t> palette, uint32_t co
   return out;
 }
 
+std::string settlePaletteCount(uint32_t asked, uint32_t capacity, uint32_t& count) {
+  if (asked > capacity) {
+    return "a palette of " + std::to_string(asked) + " entries is asked; " +
+           std::to_string(capacity) + " fit";
+  }
+  count = asked != 0 ? asked : capacity;
+  return {};
+}
+
 std::string cutPaletteWarning(uint32_t highestEntry, uint32_t count) {
   if (highestEntry < count) return {};
   return "the palette is cut to " + std::to_string(count) +

@@ -85,6 +85,12 @@ std::vector<uint8_t> colorBitmap(const Picture& picture);
 /// the palette's end are 0.
 std::vector<uint8_t> paletteBytes(std::span<const uint16_t> palette, uint32_t count);
 
+/// The entries a palette is written with: `asked` (0: the default,
+/// `capacity`), within the `capacity` of the depth or the banks. Sets
+/// `count` and returns "", or returns the reason when more are asked than
+/// fit.
+std::string settlePaletteCount(uint32_t asked, uint32_t capacity, uint32_t& count);
+
 /// The warning when a palette of `count` entries leaves out entries up to
 /// `highestEntry` that pixels use; "" when nothing used is cut.
 std::string cutPaletteWarning(uint32_t highestEntry, uint32_t count);

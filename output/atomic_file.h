@@ -19,7 +19,7 @@ struct OutputFile {
 
 struct WriteResult {
   bool ok = false;
-  std::string error;  ///< "cannot write PATH: reason", naming the file at fault
+  std::string reason;  ///< "cannot write PATH: reason", naming the file at fault
 };
 
 /// Writes every file of `files` (distinct paths) as described above, with

@@ -35,7 +35,7 @@ ConfigResult parseConfig(std::string_view text) {
     }
     if (equals == std::string_view::npos || name.empty()) {
       result.errorLine = lineNumber;
-      result.error = "expected 'option = value'";
+      result.reason = "expected 'option = value'";
       return result;
     }
     result.entries.push_back(

@@ -23,7 +23,7 @@ struct ConfigResult {
   bool ok = false;
   std::vector<ConfigEntry> entries;  ///< in file order
   int errorLine = 0;                 ///< when !ok
-  std::string error;                 ///< when !ok: what is wrong with that line
+  std::string reason;                ///< when !ok: what is wrong with that line
 };
 
 /// Splits `text` into entries. A line without '=' is a bare entry when it is

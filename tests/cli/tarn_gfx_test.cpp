@@ -14,6 +14,7 @@
 
 #include "cli/tarn_cli_support.h"
 #include "graphics/conversion.h"
+#include "graphics/read_picture.h"
 #include "support/bmp_writer.h"
 #include "support/png_writer.h"
 

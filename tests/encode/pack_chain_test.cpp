@@ -30,7 +30,7 @@ Bytes tileData(size_t n, uint32_t seed) {
 
 // Decodes `bytes` back through `stages` blocks and compares with `in`.
 void expectDecodesTo(const PackResult& result, const Bytes& in) {
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.ok) << result.reason;
   if (result.stages.empty()) {
     EXPECT_EQ(result.bytes, in);
     return;
@@ -137,10 +137,10 @@ TEST(PackChain, Refusals) {
     SCOPED_TRACE(c.name);
     const PackResult result = runPackChain(*c.in, c.chain, {});
     if (c.message == nullptr) {
-      EXPECT_TRUE(result.ok) << result.error;
+      EXPECT_TRUE(result.ok) << result.reason;
     } else {
       EXPECT_FALSE(result.ok);
-      EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+      EXPECT_NE(result.reason.find(c.message), std::string::npos) << result.reason;
     }
   }
 }
@@ -178,7 +178,7 @@ TEST(PackChain, AutoKeepsTheSmallestBlockEarliestOnATie) {
     for (const bool vram : {false, true}) {
       SCOPED_TRACE("n = " + std::to_string(in.size()) + (vram ? ", vram" : ""));
       const AutoPackResult chosen = packSmallest(in, {Lz77Parse::optimal, vram});
-      ASSERT_TRUE(chosen.result.ok) << chosen.result.error;
+      ASSERT_TRUE(chosen.result.ok) << chosen.result.reason;
       ASSERT_EQ(chosen.candidates.size(), autoPackChains(in.size()).size());
       size_t first = 0;
       for (size_t i = 0; i < chosen.candidates.size(); ++i) {

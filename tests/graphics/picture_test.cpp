@@ -1,13 +1,12 @@
 // Reading PNG and BMP files into pictures: every PNG colour type and depth,
 // the BMP variants, and the refusals of broken or oversized files.
 
-#include "graphics/picture.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "graphics/png_picture.h"
+#include "graphics/read_picture.h"
 #include "support/bmp_writer.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"

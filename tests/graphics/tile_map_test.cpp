@@ -1,5 +1,5 @@
-// Tile reduction against the slow pairwise reference, map layouts and the
-// geometry rules of the layouts.
+// Tile reduction against the slow pairwise reference, and the names of the
+// reductions.
 
 #include "graphics/tile_map.h"
 
@@ -115,63 +115,10 @@ TEST(ReduceTiles, BlankTileIsTileZeroEvenWhenUnused) {
   EXPECT_EQ(reduced.cellTile, (std::vector<uint32_t>{1}));
 }
 
-TEST(LayoutOrder, ScreenBlocksRowByRowEachRowByRow) {
-  const std::vector<uint32_t> flat = layoutOrder(MapLayout::flat, 64, 32);
-  EXPECT_EQ(flat[33], 33u);
-  // 64 x 32 entries: two blocks side by side.
-  const std::vector<uint32_t> wide = layoutOrder(MapLayout::screenblock, 64, 32);
-  ASSERT_EQ(wide.size(), 2048u);
-  EXPECT_EQ(wide[0], 0u);
-  EXPECT_EQ(wide[31], 31u);
-  EXPECT_EQ(wide[32], 64u);      // second row of the first block
-  EXPECT_EQ(wide[1024], 32u);    // first entry of the second block
-  EXPECT_EQ(wide[2047], 2047u);  // the last cell ends the last block
-  // 64 x 64: four blocks, the third starting at row 32.
-  const std::vector<uint32_t> square = layoutOrder(MapLayout::screenblock, 64, 64);
-  EXPECT_EQ(square[2048], 32u * 64);
-  EXPECT_EQ(square[3072], 32u * 64 + 32);
-  std::vector<uint32_t> sorted = square;
-  std::sort(sorted.begin(), sorted.end());
-  for (uint32_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
-}
-
-TEST(CheckMapGeometry, SidesEachLayoutAllows) {
-  struct Case {
-    MapLayout layout;
-    uint32_t width, height;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {MapLayout::flat, 8, 1024, true},           {MapLayout::flat, 4096, 8, true},
-      {MapLayout::screenblock, 256, 256, true},   {MapLayout::screenblock, 512, 256, true},
-      {MapLayout::screenblock, 512, 512, true},   {MapLayout::screenblock, 240, 160, false},
-      {MapLayout::screenblock, 1024, 256, false}, {MapLayout::affine, 128, 128, true},
-      {MapLayout::affine, 1024, 1024, true},      {MapLayout::affine, 256, 512, false},
-      {MapLayout::affine, 64, 64, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(checkMapGeometry(c.layout, c.width, c.height).empty(), c.allowed)
-        << static_cast<int>(c.layout) << " " << c.width << "x" << c.height;
-  }
-  EXPECT_EQ(checkMapGeometry(MapLayout::screenblock, 240, 160),
-            "a screenblock map needs sides of 256 or 512 pixels; this one is 240x160 (the flat "
-            "layout takes any size)");
-}
-
-TEST(ScreenEntry, BitsOfTileFlipsAndBank) {
-  EXPECT_EQ(screenEntry(0x3FF, 0, 0), 0x03FF);
-  EXPECT_EQ(screenEntry(1, kFlipH, 0), 0x0401);
-  EXPECT_EQ(screenEntry(1, kFlipV, 0), 0x0801);
-  EXPECT_EQ(screenEntry(2, kFlipH | kFlipV, 15), 0xFC02);
-}
-
-TEST(Names, ParseEveryNameOfTheTables) {
+TEST(Names, ParseEveryReductionName) {
   for (const ReductionName& entry : kReductionNames)
     EXPECT_EQ(parseReduction(entry.name), entry.reduction);
-  for (const MapLayoutName& entry : kMapLayoutNames)
-    EXPECT_EQ(parseMapLayout(entry.name), entry.layout);
   EXPECT_FALSE(parseReduction("flip"));
-  EXPECT_FALSE(parseMapLayout(""));
 }
 
 }  // namespace

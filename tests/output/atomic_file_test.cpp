@@ -34,7 +34,7 @@ TEST(AtomicFileTest, WritesEveryFileAndLeavesNoTemporary) {
   writeText(dir / "a.c", "old");
   const std::vector<OutputFile> files = {{dir / "a.c", "new a"}, {dir / "a.h", "new h"}};
   const WriteResult result = writeFilesAtomically(files);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(readText(dir / "a.c"), "new a");
   EXPECT_EQ(readText(dir / "a.h"), "new h");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c", "a.h"}));
@@ -47,8 +47,8 @@ TEST(AtomicFileTest, AFailureLeavesEveryTargetAsItWas) {
   const std::vector<OutputFile> files = {{dir / "a.c", "new"}, {dir / "missing" / "a.h", "h"}};
   const WriteResult result = writeFilesAtomically(files);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find((dir / "missing" / "a.h").string()), std::string::npos)
-      << result.error;
+  EXPECT_NE(result.reason.find((dir / "missing" / "a.h").string()), std::string::npos)
+      << result.reason;
   EXPECT_EQ(readText(dir / "a.c"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c"}));
 }
@@ -59,7 +59,7 @@ TEST(AtomicFileTest, ADirectoryUnderATargetNameIsRefusedBeforeAnyWrite) {
   const std::vector<OutputFile> files = {{dir / "a.c", "c"}, {dir / "a.h", "h"}};
   const WriteResult result = writeFilesAtomically(files);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("a.h"), std::string::npos) << result.error;
+  EXPECT_NE(result.reason.find("a.h"), std::string::npos) << result.reason;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.h"}));
 }
 
@@ -102,7 +102,9 @@ struct SecondFileFailure {
   int error;      ///< the reason the message must give
 };
 
-void PrintTo(const SecondFileFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SecondFileFailure& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AtomicFileSecondFailureTest : public ::testing::TestWithParam<SecondFileFailure> {};
 
@@ -122,7 +124,7 @@ TEST_P(AtomicFileSecondFailureTest, LeavesTheEarlierOutputsUnchanged) {
     result = writeFilesAtomically(files);
   }
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, "cannot write " + second.string() + ": " + std::strerror(c.error));
+  EXPECT_EQ(result.reason, "cannot write " + second.string() + ": " + std::strerror(c.error));
   EXPECT_EQ(readText(dir / "a.c"), "old a");
   EXPECT_EQ(readText(dir / "c.h"), "old c");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c", "c.h"}));

@@ -32,10 +32,10 @@ TEST_P(ConfigFileTest, SplitsLines) {
   if (c.errorLine != 0) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorLine, c.errorLine);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.reason.empty());
     return;
   }
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.ok) << result.reason;
   ASSERT_EQ(result.entries.size(), c.entries.size());
   for (size_t i = 0; i < c.entries.size(); ++i) {
     EXPECT_EQ(result.entries[i].bare, c.entries[i].bare) << i;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "format/name_lookup.h"
 #include "output/asset_names.h"
 #include "output/atomic_file.h"
 #include "tools/tarn/command_options.h"
@@ -13,15 +14,16 @@ namespace tarn {
 namespace fs = std::filesystem;
 
 std::string parseFormat(std::string_view text, AssetFormat& format) {
-  static constexpr std::array<std::pair<std::string_view, AssetFormat>, 3> kFormats{
-      {{"c", AssetFormat::c}, {"asm", AssetFormat::assembly}, {"bin", AssetFormat::binary}}};
-  for (const auto& [name, value] : kFormats) {
-    if (text == name) {
-      format = value;
-      return {};
-    }
-  }
-  return "the format is c, asm or bin";
+  struct FormatName {
+    AssetFormat format;
+    std::string_view name;
+  };
+  static constexpr std::array<FormatName, 3> kFormats{
+      {{AssetFormat::c, "c"}, {AssetFormat::assembly, "asm"}, {AssetFormat::binary, "bin"}}};
+  const std::optional<AssetFormat> found = valueByName(kFormats, text, &FormatName::format);
+  if (!found) return "the format is c, asm or bin";
+  format = *found;
+  return {};
 }
 
 std::string parseLzParse(std::string_view text, Lz77Parse& parse) {
@@ -65,7 +67,7 @@ void writeAsset(std::string_view command, const Asset& asset, const OutputSettin
     }
   }
   const WriteResult written = writeFilesAtomically(files);
-  if (!written.ok) commandFailed(command, written.error);
+  if (!written.ok) commandFailed(command, written.reason);
 }
 
 }  // namespace tarn

@@ -118,7 +118,7 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
   if (std::string failure = readWholeFile(path, 1 << 20, bytes); !failure.empty()) return failure;
   const ConfigResult config =
       parseConfig(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!config.ok) return path + ":" + std::to_string(config.errorLine) + ": " + config.error;
+  if (!config.ok) return path + ":" + std::to_string(config.errorLine) + ": " + config.reason;
   for (const ConfigEntry& entry : config.entries) {
     GivenOption option{entry.option, entry.value, path + ":" + std::to_string(entry.line)};
     // Which files are read is the command line's to say: files do not chain.

@@ -4,13 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "format/name_lookup.h"
+
 namespace tarn {
 namespace {
 
 std::string knownNames() {
-  std::string names = "none, auto";
-  for (const ModernStageInfo& stage : kModernStages) names += ", " + std::string(stage.name);
-  return names;
+  return "none, auto, " + namesOf(kModernStages);
 }
 
 /// The chain as it runs, under `vram` in its video-memory form.
@@ -23,7 +23,7 @@ std::vector<PackStage> asRun(const std::vector<PackStage>& chain, bool vram) {
 Compressed finish(PackResult&& result) {
   Compressed compressed;
   if (!result.ok) {
-    compressed.error = std::move(result.error);
+    compressed.reason = std::move(result.reason);
     return compressed;
   }
   compressed.ok = true;
@@ -110,7 +110,7 @@ Compressed compress(std::span<const uint8_t> data, const Compression& compressio
     return finish(runPackChain(data, compression.stages, options));
   } catch (const std::bad_alloc&) {
     Compressed failed;
-    failed.error = "out of memory";
+    failed.reason = "out of memory";
     return failed;
   }
 }

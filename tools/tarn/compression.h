@@ -28,7 +28,7 @@ std::string chainName(std::span<const PackStage> stages);
 
 struct Compressed {
   bool ok = false;
-  std::string error;           ///< when !ok: one clause, no line end
+  std::string reason;          ///< when !ok: one clause, no line end
   std::vector<uint8_t> bytes;  ///< the stored bytes
   uint8_t format = 0;          ///< outermost block's type byte, 0 when plain
   std::string chain;           ///< the stages as run, joined by commas; "" when plain

@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "format/name_lookup.h"
 #include "graphics/conversion.h"
+#include "graphics/read_picture.h"
 #include "output/asset_names.h"
 #include "tools/tarn/asset_output.h"
 #include "tools/tarn/command_options.h"
@@ -41,21 +43,18 @@ struct GfxSettings {
   std::array<bool, kSectionCount> wram{};
 };
 
-template <class Table>
-std::string pick(const Table& table, std::string_view text, auto& target, std::string_view what) {
-  std::string names;
-  for (const auto& [value, name] : table) {
-    if (name == text) {
-      target = value;
-      return {};
-    }
-    names += (names.empty() ? "" : ", ") + std::string(name);
+template <class Table, class Row, class Value>
+std::string pick(const Table& table, std::string_view text, Value Row::*field, Value& target,
+                 std::string_view what) {
+  if (const std::optional<Value> value = valueByName(table, text, field)) {
+    target = *value;
+    return {};
   }
-  return std::string(what) + " is one of " + names;
+  return std::string(what) + " is one of " + namesOf(table);
 }
 
 std::string applyMode(GfxSettings& s, std::string_view v) {
-  return pick(kGraphicsModeNames, v, s.graphics.mode, "the mode");
+  return pick(kGraphicsModeNames, v, &GraphicsModeName::mode, s.graphics.mode, "the mode");
 }
 std::string applyBpp(GfxSettings& s, std::string_view v) {
   uint32_t bpp = 0;
@@ -134,12 +133,12 @@ std::string applyWramSections(GfxSettings& s, std::string_view v) {
 }
 std::string applyReduce(GfxSettings& s, std::string_view v) {
   Reduction reduction{};
-  std::string bad = pick(kReductionNames, v, reduction, "the reduction");
+  std::string bad = pick(kReductionNames, v, &ReductionName::reduction, reduction, "the reduction");
   if (bad.empty()) s.graphics.reduce = reduction;
   return bad;
 }
 std::string applyMapLayout(GfxSettings& s, std::string_view v) {
-  return pick(kMapLayoutNames, v, s.graphics.layout, "the layout");
+  return pick(kMapLayouts, v, &MapLayoutInfo::layout, s.graphics.layout, "the layout");
 }
 std::string applyTileBase(GfxSettings& s, std::string_view v) {
   return parseNumber(v, 0, 1023, s.graphics.tileBase);
@@ -276,7 +275,7 @@ struct GfxCommand {
     const bool vram = !settings.wram[indexOf(which)];
     Compressed compressed = compress(bytes, compression, settings.out.parse, vram);
     if (!compressed.ok) {
-      commandFailed(kCommand, images.front() + ": " + symbol + ": " + compressed.error);
+      commandFailed(kCommand, images.front() + ": " + symbol + ": " + compressed.reason);
     }
     if (!compressed.autoReport.empty()) {
       std::cerr << "tarn gfx: " << images.front() << ": " << symbol << ": auto "

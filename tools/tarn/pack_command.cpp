@@ -82,7 +82,7 @@ struct PackCommand {
       commandFailed(kCommand, failure);
     }
     Compressed compressed = compress(data, settings.compression, settings.out.parse, settings.vram);
-    if (!compressed.ok) commandFailed(kCommand, input + ": " + compressed.error);
+    if (!compressed.ok) commandFailed(kCommand, input + ": " + compressed.reason);
     if (!compressed.autoReport.empty()) {
       std::cerr << "tarn pack: " << input << ": auto " << compressed.autoReport << '\n';
     }

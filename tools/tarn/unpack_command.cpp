@@ -37,7 +37,7 @@ void writeAll(const std::vector<UnpackFile>& files) {
     out.push_back({file.path, std::string(file.bytes.begin(), file.bytes.end())});
   }
   const WriteResult written = writeFilesAtomically(out);
-  if (!written.ok) fail(written.error);
+  if (!written.ok) fail(written.reason);
 }
 
 // "WxH" in tiles, each side 1 to 64.

@@ -1,6 +1,9 @@
 #include "tools/tarn/unpack_render.h"
 
+#include <algorithm>
 #include <span>
+
+#include "format/map_layouts.h"
 
 namespace tarn {
 namespace {
@@ -232,27 +235,31 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
   return result;
 }
 
-// Where entry (x, y) of a map of `across` entries a row is stored.
-size_t entryIndex(MapLayout layout, uint32_t across, uint32_t x, uint32_t y) {
-  if (layout != MapLayout::screenblock) return size_t{y} * across + x;
-  constexpr uint32_t kBlock = 32;
-  const uint32_t blocksAcross = (across + kBlock - 1) / kBlock;
-  const size_t block = size_t{y / kBlock} * blocksAcross + x / kBlock;
-  return block * kBlock * kBlock + (y % kBlock) * kBlock + x % kBlock;
-}
-
 struct MapGeometry {
   uint32_t across = 0, down = 0;
   MapLayout layout = MapLayout::flat;
 };
 
-// The layout a map's size and sides allow: one byte an entry is affine;
-// otherwise screenblock, the converter's default, where the sides are those
-// it accepts (32 or 64 entries), else flat.
+// The layout a map's size and sides allow, for headers that do not name
+// one: of the layouts whose entries fill the bytes (all, when none does),
+// the converter's default, screenblock, where it takes the sides, else the
+// first that takes them, else the first.
 MapLayout guessLayout(uint64_t bytes, uint32_t across, uint32_t down) {
-  if (bytes == uint64_t{across} * down) return MapLayout::affine;
-  const auto side = [](uint32_t n) { return n == 32 || n == 64; };
-  return side(across) && side(down) ? MapLayout::screenblock : MapLayout::flat;
+  std::vector<const MapLayoutInfo*> fitting;
+  for (const MapLayoutInfo& row : kMapLayouts) {
+    if (bytes == uint64_t{across} * down * row.entryBytes) fitting.push_back(&row);
+  }
+  if (fitting.empty()) {
+    for (const MapLayoutInfo& row : kMapLayouts) fitting.push_back(&row);
+  }
+  const auto takes = [&](const MapLayoutInfo* row) {
+    return checkMapGeometry(row->layout, across * 8, down * 8).empty();
+  };
+  std::stable_partition(fitting.begin(), fitting.end(), [](const MapLayoutInfo* row) {
+    return row->layout == MapLayout::screenblock;
+  });
+  const auto taken = std::find_if(fitting.begin(), fitting.end(), takes);
+  return (taken != fitting.end() ? *taken : fitting.front())->layout;
 }
 
 PreviewResult renderMaps(const AssetHeader& header,
@@ -301,18 +308,17 @@ PreviewResult renderMaps(const AssetHeader& header,
                            65535);
     if (!counts.error().empty()) return fromError(counts.error());
     map.layout = layout.value_or(guessLayout(entries.size(), map.across, map.down));
-    const unsigned entryBytes = map.layout == MapLayout::affine ? 1 : 2;
-    const uint64_t want = uint64_t{map.across} * map.down * entryBytes;
+    const MapLayoutInfo& layout = mapLayoutInfo(map.layout);
+    const uint64_t want = uint64_t{map.across} * map.down * layout.entryBytes;
     if (entries.size() != want) return fromError(sizeError("the map " + key, entries.size(), want));
 
     Canvas canvas(map.across * kTileSide, map.down * kTileSide);
     for (uint32_t y = 0; y < map.down; ++y) {
       for (uint32_t x = 0; x < map.across; ++x) {
-        const size_t at = entryIndex(map.layout, map.across, x, y);
-        const uint32_t entry =
-            entryBytes == 1 ? entries[at] : uint32_t{entries[2 * at]} | entries[2 * at + 1] << 8;
-        const uint32_t number = entryBytes == 1 ? entry : entry & 0x3FF;
-        const uint32_t bank = entryBytes == 1 || bpp == 8 ? bankBase : entry >> 12;
+        const MapEntry entry =
+            readMapEntry(layout, entries, layout.storedAt(map.across, map.down, x, y));
+        const uint32_t number = entry.tile;
+        const uint32_t bank = !layout.banks || bpp == 8 ? bankBase : entry.bank;
         const std::string cell =
             "map " + key + " entry (" + std::to_string(x) + ", " + std::to_string(y) + ")";
         if (number < tileBase || number - tileBase >= tileCount) {
@@ -325,8 +331,8 @@ PreviewResult renderMaps(const AssetHeader& header,
         }
         std::string error;
         if (!drawTile(canvas, *tiles, bpp, number - tileBase, x * kTileSide, y * kTileSide,
-                      entryBytes == 2 && (entry & 0x400), entryBytes == 2 && (entry & 0x800),
-                      bank - bankBase, colors, error)) {
+                      (entry.flip & kFlipH) != 0, (entry.flip & kFlipV) != 0, bank - bankBase,
+                      colors, error)) {
           return fromError(cell + ": " + error);
         }
       }

@@ -1,0 +1,90 @@
+#pragma once
+// The options and the results of the image conversions of the modern tool,
+// shared by the whole conversion (conversion.h) and its map mode
+// (background.h).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/map_layouts.h"
+#include "graphics/tile_map.h"
+
+namespace tarn {
+
+enum class GraphicsMode { tiles, sprite, bitmap, map };
+
+struct GraphicsModeName {
+  GraphicsMode mode;
+  std::string_view name;
+};
+inline constexpr std::array<GraphicsModeName, 4> kGraphicsModeNames = {
+    {{GraphicsMode::tiles, "tiles"},
+     {GraphicsMode::sprite, "sprite"},
+     {GraphicsMode::bitmap, "bitmap"},
+     {GraphicsMode::map, "map"}}};
+
+struct GraphicsOptions {
+  GraphicsMode mode = GraphicsMode::tiles;
+  /// 0: the default (tiles, sprites, maps: 4 when every index is below 16
+  /// or palette banks are asked for, else 8; affine maps 8; bitmap 16).
+  /// Tiles, sprites, maps: 4 or 8. Bitmap: 8 or 16.
+  uint32_t bpp = 0;
+  /// Sprite mode: the sprite's size in tiles. The image is padded with
+  /// index 0 to whole sprites (one warning), never cut.
+  uint32_t metatileWidth = 1;
+  uint32_t metatileHeight = 1;
+  /// 0xRRGGBB; see indexed_image.h. A 16 bpp bitmap takes colours as they
+  /// are (alpha 0 gives 0) and refuses both transparent options.
+  std::optional<uint32_t> transparentColor;
+  std::optional<uint32_t> transparentIndex;
+  /// 0: the default, all the entries the depth has (16 at 4 bpp, 16 per
+  /// bank with palette banks, 256 at 8 bpp). Fewer may be asked (a warning
+  /// when pixels use entries cut off); more not. A 16 bpp bitmap has no
+  /// palette and refuses a size.
+  uint32_t paletteSize = 0;
+
+  // Map mode; refused in the other modes. Several pictures need `shared`.
+  std::optional<Reduction> reduce;  ///< default flips where the layout has flip bits, else tiles
+  MapLayout layout = MapLayout::screenblock;
+  uint32_t tileBase = 0;
+  bool blankTile = false;
+  uint32_t paletteBanks = 1;
+  uint32_t bankBase = 0;
+  bool shared = false;
+};
+
+/// One map of map mode.
+struct MapSection {
+  std::vector<uint8_t> bytes;  ///< the layout's map entries, little-endian
+  uint32_t width = 0;          ///< entries
+  uint32_t height = 0;         ///< entries
+};
+
+struct GraphicsOutput {
+  uint32_t bpp = 0;              ///< the depth used: 4 or 8 (tiles), 8 or 16 (bitmap)
+  uint32_t width = 0;            ///< pixels after padding (first image in map mode)
+  uint32_t height = 0;           ///< pixels after padding
+  std::vector<uint8_t> tiles;    ///< tiles, sprites, map: the packed tiles
+  std::vector<uint8_t> palette;  ///< little-endian 15-bit colours; empty for bitmap 16
+  std::vector<uint8_t> bitmap;   ///< bitmap mode
+  std::vector<MapSection> maps;  ///< map mode: one per picture, in order
+  uint32_t tileCount = 0;
+  uint32_t spriteTiles = 0;   ///< tiles a sprite (sprite mode), 1 for plain tiles, 0 else
+  uint32_t paletteCount = 0;  ///< entries in `palette`
+  uint32_t paletteBanks = 0;  ///< map mode: banks in `palette`; else 0
+  /// Lines for standard error (no line ends), e.g. padding. Each warning
+  /// for picture k of several starts with "image k+1: ".
+  std::vector<std::string> warnings;
+};
+
+struct GraphicsResult {
+  bool ok = false;
+  GraphicsOutput output;
+  std::string reason;  ///< when !ok: one clause, no path, no line end
+};
+
+}  // namespace tarn
