@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "output/atomic_file.h"
-#include "tools/tarn/unpack_run.h"
+#include "readback/unpack_run.h"
 
 namespace tarn {
 namespace {

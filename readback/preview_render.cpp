@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_render.h"
+#include "readback/preview_render.h"
 
 #include <span>
 

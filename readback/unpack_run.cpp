@@ -1,12 +1,12 @@
-#include "tools/tarn/unpack_run.h"
+#include "readback/unpack_run.h"
 
 #include <map>
 
 #include "format/block_format.h"
-#include "tools/tarn/unpack_decode.h"
-#include "tools/tarn/unpack_header.h"
-#include "tools/tarn/unpack_png_writer.h"
-#include "tools/tarn/unpack_sources.h"
+#include "readback/asset_header.h"
+#include "readback/png_encoder.h"
+#include "readback/section_decode.h"
+#include "readback/section_sources.h"
 
 namespace tarn {
 namespace {

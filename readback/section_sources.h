@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_png_writer.h"
+#include "readback/png_encoder.h"
 
 #include <png.h>
 

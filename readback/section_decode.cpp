@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_decode.h"
+#include "readback/section_decode.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_sources.h"
+#include "readback/section_sources.h"
 
 #include <cctype>
 #include <cerrno>

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "graphics/tile_map.h"
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 

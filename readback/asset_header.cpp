@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tarn/unpack_render.h"
+#include "readback/preview_render.h"
 
 namespace tarn {
 

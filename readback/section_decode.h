@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decode/block.h"
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 
