@@ -1,8 +1,8 @@
-#include "tools/tarnunpack/c_arrays.h"
+#include "readback/c_arrays.h"
 
 #include <array>
 
-#include "tools/tarnunpack/c_constants.h"
+#include "readback/c_constants.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/tarnunpack/c_constants.h"
+#include "readback/c_constants.h"
 
 namespace tarn {
 
