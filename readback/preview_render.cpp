@@ -121,7 +121,7 @@ bool drawTile(Canvas& canvas, std::span<const uint8_t> tiles, uint32_t bpp, size
 
 PreviewResult fromError(const std::string& message) {
   PreviewResult result;
-  result.error = message;
+  result.reason = message;
   return result;
 }
 

@@ -41,7 +41,7 @@ struct PreviewImage {
 
 struct PreviewResult {
   bool ok = false;
-  std::string error;
+  std::string reason;
   std::vector<PreviewImage> images;
 };
 

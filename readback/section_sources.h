@@ -28,7 +28,7 @@ std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, 
 /// The arrays of one source text by symbol name.
 struct SymbolBytesResult {
   bool ok = false;
-  std::string error;  ///< "line N: ...", when !ok
+  std::string reason;  ///< "line N: ...", when !ok
   std::map<std::string, std::vector<uint8_t>> symbols;
 };
 
@@ -44,7 +44,7 @@ enum class SourceForm : uint8_t { c, assembly, binary };
 
 struct SectionBytesResult {
   bool ok = false;
-  std::string error;
+  std::string reason;
   SourceForm form = SourceForm::c;
   std::filesystem::path source;                       ///< the file read (first one for binary)
   std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key

@@ -88,7 +88,7 @@ void run(const UnpackOptions& options) {
   } catch (const std::bad_alloc&) {
     fail("out of memory");
   }
-  if (!result.ok) fail(result.error);
+  if (!result.ok) fail(result.reason);
   writeAll(result.files);
   std::cout << result.report << std::flush;
 }
