@@ -1,6 +1,7 @@
 #pragma once
 // Reading back the C source that the tools write: constant arrays of u8, u16
-// or u32 items, turned into the bytes they stand for.
+// or u32 items, turned into the bytes they stand for. What follows is the
+// strict reading; CArraySyntax below says what the loose one adds.
 //
 // The reader takes what the tools write and the usual hand edits of it, and
 // reads them as a C compiler does: any white space and line ends (CR LF

@@ -1,7 +1,7 @@
 #pragma once
 // Integer literals and integer constant expressions as a C compiler reads
-// them, for TarnUnpack's C reader: the items and dimensions of arrays and the
-// conditions of #if lines.
+// them, for the array readers: the items and dimensions of arrays and the
+// conditions of #if lines; and the looser items of the modern reader.
 
 #include <cstddef>
 #include <cstdint>

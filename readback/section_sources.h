@@ -4,11 +4,12 @@
 // (labels followed by .byte, .hword/.short/.2byte and .word/.long/.4byte/.int
 // lines), or one binary file per section.
 //
-// The text readers accept what the writers emit and the usual hand edits:
-// comments (C's two kinds; '@', '#' and "//" line comments in assembly),
-// preprocessor lines, qualifiers and attributes, hexadecimal, octal or decimal
-// items with an optional last comma. Items are stored little-endian, as the
-// handheld reads them.
+// The text readers are the shared array readers (c_arrays.h in its loose
+// reading, asm_arrays.h); they accept what the writers emit and the usual
+// hand edits: comments (C's two kinds; '@', '#' and "//" line comments in
+// assembly), spliced lines and preprocessor lines in C, qualifiers and
+// attributes, hexadecimal, octal, binary or decimal items with an optional
+// last comma. Items are stored little-endian, as the handheld reads them.
 
 #include <cstdint>
 #include <filesystem>
