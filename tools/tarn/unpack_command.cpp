@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "output/atomic_file.h"
-#include "tools/tarn/unpack_run.h"
+#include "readback/unpack_run.h"
 
 namespace tarn {
 namespace {
@@ -88,7 +88,7 @@ void run(const UnpackOptions& options) {
   } catch (const std::bad_alloc&) {
     fail("out of memory");
   }
-  if (!result.ok) fail(result.error);
+  if (!result.ok) fail(result.reason);
   writeAll(result.files);
   std::cout << result.report << std::flush;
 }

@@ -2,8 +2,13 @@
 
 #include <array>
 
+#include "tools/tarnunpack/tarnunpack_letters.h"
+
 namespace tarn {
 namespace {
+
+// TarnUnpack reads C strictly, within what it reads of any input.
+constexpr CArraySyntax kCompatibleCSyntax = {.loose = false, .maxTextBytes = kMaxUnpackStreamInput};
 
 // The largest palette the target holds: 256 colours of 2 bytes.
 constexpr size_t kMaxPaletteBytes = 512;
@@ -198,9 +203,10 @@ bool checkCount(const CArray& array, const Dimension& dimension, bool strict, st
 
 bool readText(std::span<const uint8_t> file, bool strict, UnpackInput& input, std::string& error) {
   const CArraysResult parsed =
-      parseCArrays(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+      parseCArrays(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+                   kCompatibleCSyntax);
   if (!parsed.ok) {
-    error = parsed.error;
+    error = parsed.reason;
     return false;
   }
   const CArray* palette = nullptr;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontend/output_names.h"
-#include "tools/tarnunpack/c_arrays.h"
+#include "readback/c_arrays.h"
 #include "tools/tarnunpack/image_shape.h"
 #include "tools/tarnunpack/tarnunpack_letters.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tarn/unpack_render.h"
+#include "readback/preview_render.h"
 
 namespace tarn {
 
@@ -32,7 +32,7 @@ struct UnpackFile {
 
 struct UnpackResult {
   bool ok = false;
-  std::string error;              ///< the reason, when !ok
+  std::string reason;             ///< the reason, when !ok
   std::string report;             ///< lines for standard output
   std::vector<UnpackFile> files;  ///< to be written, all or none
 };

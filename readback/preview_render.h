@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "graphics/tile_map.h"
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 
@@ -41,7 +41,7 @@ struct PreviewImage {
 
 struct PreviewResult {
   bool ok = false;
-  std::string error;
+  std::string reason;
   std::vector<PreviewImage> images;
 };
 

@@ -1,15 +1,20 @@
-#include "tools/tarnunpack/c_constants.h"
+#include "readback/c_constants.h"
 
 namespace tarn {
 
-Literal readLiteral(std::string_view text, size_t at) {
+Literal readLiteral(std::string_view text, size_t at, bool binary) {
   Literal literal;
   size_t i = at;
   unsigned base = 10;
-  if (text.substr(i, 2) == "0x" || text.substr(i, 2) == "0X") {
+  const std::string_view prefix = text.substr(i, 2);
+  if (prefix == "0x" || prefix == "0X") {
     base = 16;
     i += 2;
     if (i >= text.size() || hexValue(text[i]) < 0) return literal;
+  } else if (binary && (prefix == "0b" || prefix == "0B")) {
+    base = 2;
+    i += 2;
+    if (i >= text.size() || (text[i] != '0' && text[i] != '1')) return literal;
   } else if (i < text.size() && text[i] == '0') {
     base = 8;
   } else if (i >= text.size() || !isDigit(text[i])) {
@@ -18,7 +23,7 @@ Literal readLiteral(std::string_view text, size_t at) {
   literal.hexOrOctal = base != 10;
   for (; i < text.size(); ++i) {
     const int digit = base == 16 ? hexValue(text[i]) : isDigit(text[i]) ? text[i] - '0' : -1;
-    if (digit < 0) break;
+    if (digit < 0 || (base == 2 && digit > 1)) break;
     if (base == 8 && digit >= 8) literal.badOctal = true;
     const uint64_t limit = (UINT64_MAX - static_cast<uint64_t>(digit)) / base;
     if (literal.value > limit) {
@@ -29,6 +34,30 @@ Literal readLiteral(std::string_view text, size_t at) {
   }
   literal.length = i - at;
   return literal;
+}
+
+std::optional<int64_t> readSignedItem(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' || text.back() == 'L')) {
+    text.remove_suffix(1);
+  }
+  const Literal literal = readLiteral(text, 0, true);
+  if (literal.length == 0 || literal.length != text.size() || literal.badOctal ||
+      literal.overflow || literal.value > 0xFFFFFFFFu) {
+    return {};
+  }
+  const auto magnitude = static_cast<int64_t>(literal.value);
+  return negative ? -magnitude : magnitude;
+}
+
+bool appendSignedItem(std::vector<uint8_t>& out, int64_t value, unsigned width) {
+  const int64_t limit = int64_t{1} << (8 * width);
+  if (value >= limit || value < -(limit / 2)) return false;
+  const auto bits = static_cast<uint64_t>(value);
+  for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  return true;
 }
 
 // Integer constant expressions as C evaluates them on the 64-bit targets the

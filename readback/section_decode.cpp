@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_decode.h"
+#include "readback/section_decode.h"
 
 #include <array>
 
@@ -74,14 +74,14 @@ SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const 
   // C has no empty arrays: the C form stores an empty section as one zero byte.
   if (section.size == 0 && stored.size() == 1 && stored[0] == 0) stored = {};
   if (stored.size() != section.size) {
-    result.error = name + ": " + std::to_string(stored.size()) + " bytes stored, the header says " +
-                   std::to_string(section.size);
+    result.reason = name + ": " + std::to_string(stored.size()) +
+                    " bytes stored, the header says " + std::to_string(section.size);
     return result;
   }
   const uint8_t outer = section.chain.empty() ? 0 : stored.size() >= 4 ? stored[0] : 0;
   if (section.format != outer) {
-    result.error = name + ": the header's FORMAT is " + hex(section.format) +
-                   " but the outermost block is of type " + hex(outer);
+    result.reason = name + ": the header's FORMAT is " + hex(section.format) +
+                    " but the outermost block is of type " + hex(outer);
     return result;
   }
   std::vector<uint8_t> current(stored.begin(), stored.end());
@@ -92,25 +92,25 @@ SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const 
                               std::to_string(count) + " (" + stage + ")";
     const std::span<const uint8_t> types = stageTypes(stage);
     if (types.empty()) {
-      result.error = where + ": no stage of that name";
+      result.reason = where + ": no stage of that name";
       return result;
     }
     const uint8_t type = current.size() >= 4 ? current[0] : 0;
     bool known = false;
     for (const uint8_t t : types) known = known || t == type;
     if (!known) {
-      result.error = where + ": type " + hex(type) + " is no block of this stage";
+      result.reason = where + ": type " + hex(type) + " is no block of this stage";
       return result;
     }
     // Strict: nothing may follow the zero padding.
     DecodeResult decoded = decodeBlock(current);
     if (!decoded.ok) {
-      result.error = where + ": " + decoded.error;
+      result.reason = where + ": " + decoded.error;
       return result;
     }
     if (stage == "lz77-vram") {
       if (lz77SmallestDistance(current) == 1) {
-        result.error = where + ": a back-reference of distance 1, which video memory breaks";
+        result.reason = where + ": a back-reference of distance 1, which video memory breaks";
         return result;
       }
     }
@@ -118,8 +118,8 @@ SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const 
     current = std::move(decoded.data);
   }
   if (current.size() != section.decodedSize) {
-    result.error = name + ": decodes to " + std::to_string(current.size()) +
-                   " bytes, the header's DECODED_SIZE says " + std::to_string(section.decodedSize);
+    result.reason = name + ": decodes to " + std::to_string(current.size()) +
+                    " bytes, the header's DECODED_SIZE says " + std::to_string(section.decodedSize);
     return result;
   }
   result.data = std::move(current);

@@ -1,11 +1,13 @@
 #pragma once
 // Integer literals and integer constant expressions as a C compiler reads
-// them, for TarnUnpack's C reader: the items and dimensions of arrays and the
-// conditions of #if lines.
+// them, for the array readers: the items and dimensions of arrays and the
+// conditions of #if lines; and the looser items of the modern reader.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarn {
 
@@ -28,8 +30,9 @@ inline int hexValue(char c) {
 }
 
 /// An integer literal as C reads it: hexadecimal after "0x", octal after a
-/// leading 0, decimal otherwise. Reading stops at the first character that is
-/// no digit of the base; `value` saturates above 2^64 - 1.
+/// leading 0, decimal otherwise; binary after "0b" only where the caller asks
+/// (the assembler and the modern reader take it, TarnUnpack's C does not). Reading stops at the
+/// first character that is no digit of the base; `value` saturates above 2^64 - 1.
 struct Literal {
   size_t length = 0;  ///< characters read, 0 when there is no literal
   uint64_t value = 0;
@@ -39,7 +42,17 @@ struct Literal {
 };
 
 /// Reads the literal that starts at `text[at]`; length 0 when none does.
-Literal readLiteral(std::string_view text, size_t at);
+Literal readLiteral(std::string_view text, size_t at, bool binary = false);
+
+/// One item of the modern reader, as one piece of text: an optional '-', a
+/// literal of any base (binary included) and any run of u, U, l and L after
+/// it. Empty when the text is anything else or the magnitude passes
+/// 2^32 - 1; a negative item is stored as two's complement.
+std::optional<int64_t> readSignedItem(std::string_view text);
+
+/// Appends `value` as `width` little-endian bytes; false, appending nothing,
+/// when it does not fit (a negative item fits when it does as two's complement).
+bool appendSignedItem(std::vector<uint8_t>& out, int64_t value, unsigned width);
 
 /// The value of an integer constant expression (see c_constants.cpp for what
 /// is read and how it is typed).

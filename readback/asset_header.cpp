@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +106,7 @@ constexpr std::array<std::string_view, 5> kPrefixSections = {"_TILES", "_PALETTE
 
 std::string fail(AssetHeaderResult& result, const std::string& message) {
   result.ok = false;
-  result.error = message;
+  result.reason = message;
   return {};
 }
 

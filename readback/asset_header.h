@@ -44,7 +44,7 @@ struct AssetHeader {
 
 struct AssetHeaderResult {
   bool ok = false;
-  std::string error;  ///< "line N: ..." or what is missing, when !ok
+  std::string reason;  ///< "line N: ..." or what is missing, when !ok
   AssetHeader header;
 };
 

@@ -1,12 +1,12 @@
-#include "tools/tarn/unpack_run.h"
+#include "readback/unpack_run.h"
 
 #include <map>
 
 #include "format/block_format.h"
-#include "tools/tarn/unpack_decode.h"
-#include "tools/tarn/unpack_header.h"
-#include "tools/tarn/unpack_png_writer.h"
-#include "tools/tarn/unpack_sources.h"
+#include "readback/asset_header.h"
+#include "readback/png_encoder.h"
+#include "readback/section_decode.h"
+#include "readback/section_sources.h"
 
 namespace tarn {
 namespace {
@@ -27,7 +27,7 @@ std::string hex(uint8_t value) {
 
 UnpackResult failure(const std::string& message) {
   UnpackResult result;
-  result.error = message;
+  result.reason = message;
   return result;
 }
 
@@ -66,7 +66,7 @@ std::string addPreviews(const UnpackRequest& request, const SectionBytesResult& 
   base.replace_extension();
   for (const PreviewImage& image : previews.images) {
     PngResult png = encodePng(image.width, image.height, image.rgba);
-    if (!png.ok) return "cannot make the preview: " + png.error;
+    if (!png.ok) return "cannot make the preview: " + png.reason;
     // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
     std::string stem = image.name;
     if (const auto spelled = stored.spelling.find(stem + "_MAP");
@@ -107,16 +107,16 @@ UnpackResult runUnpack(const UnpackRequest& request) {
   if (!file) return failure(error);
   const AssetHeaderResult parsed =
       parseAssetHeader(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-  if (!parsed.ok) return failure(request.header.string() + ": " + parsed.error);
+  if (!parsed.ok) return failure(request.header.string() + ": " + parsed.reason);
   const AssetHeader& header = parsed.header;
   const SectionBytesResult stored = readSectionBytes(header, request.header);
-  if (!stored.ok) return failure(stored.error);
+  if (!stored.ok) return failure(stored.reason);
 
   UnpackResult result;
   std::map<std::string, std::vector<uint8_t>> decoded;
   for (const HeaderSection& section : header.sections) {
     SectionDecodeResult one = decodeSection(section, stored.bytes.at(section.key));
-    if (!one.ok) return failure(stored.source.string() + ": " + one.error);
+    if (!one.ok) return failure(stored.source.string() + ": " + one.reason);
     if (request.action == UnpackAction::chain) result.report += chainReport(section, one);
     decoded[section.key] = std::move(one.data);
   }
@@ -130,7 +130,7 @@ UnpackResult runUnpack(const UnpackRequest& request) {
     // A picture is rendered under -v and -t too: a tile or colour number out
     // of range is a fault of the output as much as a broken block.
     const PreviewResult previews = renderPreviews(header, decoded, request.render);
-    if (!previews.ok) return failure(request.header.string() + ": " + previews.error);
+    if (!previews.ok) return failure(request.header.string() + ": " + previews.reason);
     if (request.action == UnpackAction::write) {
       error = addPreviews(request, stored, previews, result);
       if (!error.empty()) return failure(error);

@@ -4,11 +4,12 @@
 // (labels followed by .byte, .hword/.short/.2byte and .word/.long/.4byte/.int
 // lines), or one binary file per section.
 //
-// The text readers accept what the writers emit and the usual hand edits:
-// comments (C's two kinds; '@', '#' and "//" line comments in assembly),
-// preprocessor lines, qualifiers and attributes, hexadecimal, octal or decimal
-// items with an optional last comma. Items are stored little-endian, as the
-// handheld reads them.
+// The text readers are the shared array readers (c_arrays.h in its loose
+// reading, asm_arrays.h); they accept what the writers emit and the usual
+// hand edits: comments (C's two kinds; '@', '#' and "//" line comments in
+// assembly), spliced lines and preprocessor lines in C, qualifiers and
+// attributes, hexadecimal, octal, binary or decimal items with an optional
+// last comma. Items are stored little-endian, as the handheld reads them.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 
@@ -28,7 +29,7 @@ std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, 
 /// The arrays of one source text by symbol name.
 struct SymbolBytesResult {
   bool ok = false;
-  std::string error;  ///< "line N: ...", when !ok
+  std::string reason;  ///< "line N: ...", when !ok
   std::map<std::string, std::vector<uint8_t>> symbols;
 };
 
@@ -44,7 +45,7 @@ enum class SourceForm : uint8_t { c, assembly, binary };
 
 struct SectionBytesResult {
   bool ok = false;
-  std::string error;
+  std::string reason;
   SourceForm form = SourceForm::c;
   std::filesystem::path source;                       ///< the file read (first one for binary)
   std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key

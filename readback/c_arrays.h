@@ -1,6 +1,7 @@
 #pragma once
 // Reading back the C source that the tools write: constant arrays of u8, u16
-// or u32 items, turned into the bytes they stand for.
+// or u32 items, turned into the bytes they stand for. What follows is the
+// strict reading; CArraySyntax below says what the loose one adds.
 //
 // The reader takes what the tools write and the usual hand edits of it, and
 // reads them as a C compiler does: any white space and line ends (CR LF
@@ -36,8 +37,22 @@ struct CArray {
 
 struct CArraysResult {
   bool ok = false;
-  std::string error;  ///< "line N: what is wrong", when !ok
+  std::string reason;  ///< "line N: what is wrong", when !ok
   std::vector<CArray> arrays;
+};
+
+/// How much of C a caller takes beyond the strict reading above, and its
+/// limits. TarnUnpack reads strictly; `tarn unpack` reads loosely: any type
+/// words before the name (the width from them: 16-bit names give 2 bytes,
+/// 32-bit names 4, anything else 1), a '-', "0b" and u/U/l/L suffixes on
+/// items, every directive line passed over unread, and whatever is no
+/// initialised array (a scalar, a struct, an extern declaration) passed over.
+struct CArraySyntax {
+  bool loose = false;
+  /// The longest text read; longer text is refused before it is read.
+  uint64_t maxTextBytes = 0;
+  /// The deepest nesting of #if groups (strict reading only).
+  size_t maxGroups = 4096;
 };
 
 /// True when `file` is to be read as C source: it starts (after an optional
@@ -46,9 +61,9 @@ struct CArraysResult {
 bool looksLikeCSource(std::span<const uint8_t> file);
 
 /// Parses every array declaration of `text`. An item too large for its
-/// element type, a declaration cut short and anything that is no declaration
-/// are errors.
-CArraysResult parseCArrays(std::string_view text);
+/// element type, a declaration cut short and (strictly) anything that is no
+/// declaration are errors.
+CArraysResult parseCArrays(std::string_view text, const CArraySyntax& syntax);
 
 /// What a dimension says: its value as C computes it and, when it has one
 /// of the forms the tools write, the numbers of that form.

@@ -1,8 +1,9 @@
-#include "tools/tarnunpack/c_arrays.h"
+#include "readback/c_arrays.h"
 
 #include <array>
+#include <optional>
 
-#include "tools/tarnunpack/c_constants.h"
+#include "readback/c_constants.h"
 
 namespace tarn {
 namespace {
@@ -54,10 +55,13 @@ Spliced splice(std::string_view text) {
 // skips directives itself: #include, #pragma, #define and #undef lines are
 // passed over (macros are not expanded), and #if, #elif, #else and #endif
 // select groups when their conditions are integer expressions; any other
-// directive, or a condition that names a macro, is refused.
+// directive, or a condition that names a macro, is refused. The loose
+// reading passes over every directive line and takes a '#' elsewhere as a
+// token.
 class Reader {
  public:
-  Reader(std::string_view text, std::span<const size_t> joins) : text_(text), joins_(joins) {}
+  Reader(std::string_view text, std::span<const size_t> joins, const CArraySyntax& syntax)
+      : text_(text), joins_(joins), passOver_(syntax.loose), maxGroups_(syntax.maxGroups) {}
 
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
@@ -94,7 +98,7 @@ class Reader {
         if (!directive()) return false;
       } else if (!active()) {
         advance();
-      } else if (c == '#') {
+      } else if (c == '#' && !passOver_) {
         return fail("a '#' in mid-line starts no directive");
       } else {
         return true;
@@ -107,6 +111,29 @@ class Reader {
     if (groups_.empty()) return true;
     line_ = groups_.back().line;
     return fail("#" + groups_.back().keyword + " never meets its #endif");
+  }
+
+  // One token of the loose reading, after skipSpace: a run of letters,
+  // digits, '_', '.' and '$', a quoted text kept whole, or one other
+  // character. Empty at the end of the text.
+  std::string_view looseToken() {
+    const size_t start = pos_;
+    if (atEnd()) return {};
+    const char c = peek();
+    const auto isWordChar = [](char k) { return isIdentifierChar(k) || k == '.' || k == '$'; };
+    if (isWordChar(c)) {
+      while (!atEnd() && isWordChar(peek())) advance();
+    } else if (c == '"' || c == '\'') {
+      advance();
+      while (!atEnd() && peek() != c && peek() != '\n') {
+        if (peek() == '\\') advance();
+        if (!atEnd()) advance();
+      }
+      if (!atEnd()) advance();
+    } else {
+      advance();
+    }
+    return text_.substr(start, pos_ - start);
   }
 
   std::string_view identifier() {
@@ -293,6 +320,7 @@ class Reader {
     while (nameEnd < rest.size() && isIdentifierChar(rest[nameEnd])) ++nameEnd;
     const std::string keyword(rest.substr(0, nameEnd));
     const std::string argument(trimBlanks(rest.substr(nameEnd)));
+    if (passOver_) return true;
     const unsigned end = line_;
     line_ = line;  // messages name the directive's first line
     const bool ok = applyDirective(keyword, argument, line);
@@ -302,10 +330,10 @@ class Reader {
 
   bool applyDirective(const std::string& keyword, const std::string& argument, unsigned line) {
     if (keyword == "if" || keyword == "ifdef" || keyword == "ifndef") {
-      // Far deeper than any header nests; it bounds what the groups hold.
-      constexpr size_t kMaxGroups = 4096;
-      if (groups_.size() >= kMaxGroups) {
-        return fail("conditionals nest deeper than " + std::to_string(kMaxGroups));
+      // The caller's limit, far deeper than any header nests, bounds what the
+      // groups hold.
+      if (groups_.size() >= maxGroups_) {
+        return fail("conditionals nest deeper than " + std::to_string(maxGroups_));
       }
       Group group;
       group.parentActive = active();
@@ -351,6 +379,8 @@ class Reader {
 
   std::string_view text_;
   std::span<const size_t> joins_;
+  bool passOver_ = false;
+  size_t maxGroups_ = 0;
   size_t nextJoin_ = 0;
   size_t pos_ = 0;
   unsigned line_ = 1;
@@ -455,6 +485,117 @@ bool readDeclaration(Reader& in, CArray& array) {
   return readItems(in, array);
 }
 
+// The loose reading. The whole text is cut into tokens first, so that a
+// comment that never ends is reported before anything a grammar finds.
+struct LooseToken {
+  std::string_view text;
+  unsigned line = 0;
+};
+
+bool looseTokens(Reader& in, std::vector<LooseToken>& tokens) {
+  for (;;) {
+    if (!in.skipSpace()) return false;
+    if (in.atEnd()) return true;
+    const unsigned line = in.line();
+    tokens.push_back({in.looseToken(), line});
+  }
+}
+
+// Bytes per item of a loose declaration from its type words.
+unsigned looseElementBytes(std::span<const LooseToken> words) {
+  struct Width {
+    std::string_view name;
+    unsigned bytes;
+  };
+  // Narrower names first: "short int" is 16 bits.
+  static constexpr std::array<Width, 11> kWidths = {{
+      {"uint16_t", 2},
+      {"int16_t", 2},
+      {"u16", 2},
+      {"s16", 2},
+      {"short", 2},
+      {"uint32_t", 4},
+      {"int32_t", 4},
+      {"u32", 4},
+      {"s32", 4},
+      {"int", 4},
+      {"long", 4},
+  }};
+  for (const Width& width : kWidths) {
+    for (const LooseToken& word : words) {
+      if (word.text == width.name) return width.bytes;
+    }
+  }
+  return 1;
+}
+
+std::string at(unsigned line, const std::string& message) {
+  return "line " + std::to_string(line) + ": " + message;
+}
+
+// The items of a loose array from the token after its '{'; `k` ends on its '}'.
+bool readLooseItems(std::span<const LooseToken> tokens, size_t& k, CArray& array,
+                    std::string& reason) {
+  const std::string& name = array.name;
+  bool wantItem = true;
+  for (; k < tokens.size() && tokens[k].text != "}"; ++k) {
+    const LooseToken& item = tokens[k];
+    if (item.text == ",") {
+      if (wantItem) {
+        reason = at(item.line, "an empty item in " + name);
+        return false;
+      }
+      wantItem = true;
+      continue;
+    }
+    std::string number(item.text);
+    if (number == "-" && k + 1 < tokens.size()) number += tokens[++k].text;
+    const std::optional<int64_t> value = readSignedItem(number);
+    if (!wantItem || !value) {
+      reason = at(item.line, "expected a number in " + name + " but found '" + number + "'");
+      return false;
+    }
+    if (!appendSignedItem(array.bytes, *value, array.elementBytes)) {
+      reason = at(item.line, number + " does not fit an item of " + name);
+      return false;
+    }
+    wantItem = false;
+  }
+  return true;
+}
+
+// Every "NAME[...] = {" of the tokens: the name is the token before the
+// declaration's first '[', the type words all before it. Declarations
+// without one are passed over.
+bool readLoose(std::span<const LooseToken> tokens, CArraysResult& result) {
+  size_t declStart = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view t = tokens[i].text;
+    if (t == ";" || t == "}") {
+      declStart = i + 1;
+      continue;
+    }
+    if (t != "=" || i + 1 >= tokens.size() || tokens[i + 1].text != "{") continue;
+    size_t bracket = declStart + 1;
+    while (bracket < i && tokens[bracket].text != "[") ++bracket;
+    if (bracket >= i) continue;  // an initialised struct or scalar: no array
+    CArray array;
+    array.name = tokens[bracket - 1].text;
+    array.line = tokens[declStart].line;
+    array.elementBytes = looseElementBytes(tokens.subspan(declStart, bracket - declStart));
+    size_t k = i + 2;
+    if (!readLooseItems(tokens, k, array, result.reason)) return false;
+    if (k >= tokens.size()) {
+      result.reason = at(tokens[i].line, "the array " + array.name + " never ends");
+      return false;
+    }
+    result.arrays.push_back(std::move(array));
+    i = k;
+    declStart = k + 1;
+  }
+  return true;
+}
+
 // Tokens of a dimension: numbers and the operators * / +.
 struct DimensionTokens {
   std::vector<uint64_t> numbers;
@@ -529,8 +670,12 @@ bool looksLikeCSource(std::span<const uint8_t> file) {
   return text.starts_with("#include") || text.starts_with("const");
 }
 
-CArraysResult parseCArrays(std::string_view text) {
+CArraysResult parseCArrays(std::string_view text, const CArraySyntax& syntax) {
   CArraysResult result;
+  if (text.size() > syntax.maxTextBytes) {
+    result.reason = "the text passes " + std::to_string(syntax.maxTextBytes) + " bytes";
+    return result;
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   // Most files hold no splice: they are read in place, without a copy.
   Spliced spliced;
@@ -538,7 +683,14 @@ CArraysResult parseCArrays(std::string_view text) {
     spliced = splice(text);
     text = spliced.text;
   }
-  Reader in(text, spliced.joins);
+  Reader in(text, spliced.joins, syntax);
+  if (syntax.loose) {
+    std::vector<LooseToken> tokens;
+    result.ok = looseTokens(in, tokens) && readLoose(tokens, result);
+    if (!result.ok && result.reason.empty()) result.reason = in.error();
+    if (!result.ok) result.arrays.clear();
+    return result;
+  }
   for (;;) {
     if (!in.skipSpace()) break;
     if (in.atEnd()) {
@@ -550,7 +702,7 @@ CArraysResult parseCArrays(std::string_view text) {
     result.arrays.push_back(std::move(array));
   }
   if (!result.ok) {
-    result.error = in.error();
+    result.reason = in.error();
     result.arrays.clear();
   }
   return result;

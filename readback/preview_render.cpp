@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_render.h"
+#include "readback/preview_render.h"
 
 #include <algorithm>
 #include <span>
@@ -124,7 +124,7 @@ bool drawTile(Canvas& canvas, std::span<const uint8_t> tiles, uint32_t bpp, size
 
 PreviewResult fromError(const std::string& message) {
   PreviewResult result;
-  result.error = message;
+  result.reason = message;
   return result;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decode/block.h"
-#include "tools/tarn/unpack_header.h"
+#include "readback/asset_header.h"
 
 namespace tarn {
 
@@ -24,7 +24,7 @@ std::span<const uint8_t> stageTypes(std::string_view name);
 
 struct SectionDecodeResult {
   bool ok = false;
-  std::string error;             ///< names the block and what was wrong, when !ok
+  std::string reason;            ///< names the block and what was wrong, when !ok
   std::vector<BlockInfo> chain;  ///< the blocks, outermost first
   std::vector<uint8_t> data;     ///< the decoded bytes
 };

@@ -11,7 +11,7 @@ namespace tarn {
 
 struct PngResult {
   bool ok = false;
-  std::string error;          ///< libpng's message, when !ok
+  std::string reason;         ///< libpng's message, when !ok
   std::vector<uint8_t> file;  ///< the whole PNG file
 };
 

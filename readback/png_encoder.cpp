@@ -1,4 +1,4 @@
-#include "tools/tarn/unpack_png_writer.h"
+#include "readback/png_encoder.h"
 
 #include <png.h>
 
@@ -40,8 +40,8 @@ void onWarning(png_structp, png_const_charp) {}
 PngResult encodePng(uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
   PngResult result;
   if (width == 0 || height == 0 || rgba.size() != size_t{width} * height * 4) {
-    result.error = "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                   " pixels needs " + std::to_string(size_t{width} * height * 4) + " bytes";
+    result.reason = "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels needs " + std::to_string(size_t{width} * height * 4) + " bytes";
     return result;
   }
   // Kept outside the setjmp frame: locals changed after setjmp are not
@@ -50,7 +50,7 @@ PngResult encodePng(uint32_t width, uint32_t height, std::span<const uint8_t> rg
   std::vector<png_bytep> rows(height);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
   if (!png) {
-    result.error = "out of memory";
+    result.reason = "out of memory";
     return result;
   }
   png_infop info = png_create_info_struct(png);
@@ -58,7 +58,7 @@ PngResult encodePng(uint32_t width, uint32_t height, std::span<const uint8_t> rg
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     result.file.clear();
-    result.error = error.empty() ? "out of memory" : error;
+    result.reason = error.empty() ? "out of memory" : error;
     return result;
   }
   png_set_write_fn(png, &sink, append, flush);
