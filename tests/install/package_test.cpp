@@ -82,6 +82,11 @@ TEST_F(installPrefix, PutsToolsHeadersManPagesAndPackage) {
     expected.push_back("share/man/man1/" + tool + ".1");
   }
   for (const std::string& file : expected) EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+  // The licence travels with the package, as the source tree has it.
+  EXPECT_EQ(test::readText(prefix_ / "share/doc/tarn/LICENSE"),
+            test::readText(fs::path(TARN_SOURCE_DIR) / "LICENSE"));
+  EXPECT_NE(test::readText(prefix_ / "share/doc/tarn/LICENSE").find("MIT License"),
+            std::string::npos);
   for (const std::string& tool : names) {
     // The installed program runs: without arguments it gives its usage text.
     const RunResult usage = test::runTool((prefix_ / "bin" / tool).string(), {}, dir_.path());
@@ -508,15 +513,16 @@ TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
   test::writeFile(source / "level.bin", level);
   test::writeText(source / "Makefile",
                   "TARN := " + (prefix_ / "bin/tarn").string() +
-                      "\nTARN_GFX_OPTIONS := -z lz77-vram\n"
+                      "\nTARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
+                      "TARN_GFX_OPTIONS := -z lz77-vram\n"
                       "include " +
                       (prefix_ / "share/tarn/tarn.mk").string() +
-                      "\nCFLAGS += -I$(TARN_DIR)/gfx -I$(TARN_DIR)\n"
-                      "game: main.o $(TARN_DIR)/gfx/hero.o $(TARN_DIR)/level.o\n"
+                      "\nCFLAGS += -I$(TARN_DIR)\n"
+                      "game: main.o $(TARN_OBJECTS)\n"
                       "\t$(CC) -o $@ $^\n"
-                      "main.o: main.c $(TARN_DIR)/gfx/hero.h $(TARN_DIR)/level.h\n");
+                      "main.o: main.c $(TARN_HEADER)\n");
   test::writeText(source / "main.c",
-                  "#include <stdio.h>\n#include \"hero.h\"\n#include \"level.h\"\n"
+                  "#include <stdio.h>\n#include \"assets.h\"\n"
                   "int main(void) {\n"
                   "  printf(\"%s %d %d\\n\", HERO_TILES_CHAIN, HERO_TILE_COUNT,"
                   " LEVEL_DATA_DECODED_SIZE);\n"
