@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -541,6 +545,66 @@ TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
   ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
   EXPECT_NE(rebuilt.out.find("tarn gfx"), std::string::npos) << rebuilt.out;
   EXPECT_EQ(rebuilt.out.find("tarn pack"), std::string::npos) << rebuilt.out;
+}
+
+// The example for the console, built with the cross compiler as its README
+// says. Every asset array of the linked program lies in ROM on a word
+// boundary, and the ROM image holds it there: the block's first byte, its
+// type, is the header's _FORMAT. The header region has the entry branch and
+// no boot picture.
+TEST_F(installPrefix, HandheldExampleCrossCompiles) {
+  for (const char* tool : {"arm-none-eabi-gcc", "arm-none-eabi-objcopy", "arm-none-eabi-nm"}) {
+    if (test::findProgram(tool).empty()) GTEST_SKIP() << "no " << tool << " on PATH";
+  }
+  const fs::path example = fs::path(TARN_SOURCE_DIR) / "examples/handheld";
+  const fs::path build = dir_ / "handheld";
+  const RunResult configured =
+      cmake({"-S", example.string(), "-B", build.string(),
+             "-DCMAKE_TOOLCHAIN_FILE=" + (example / "arm-none-eabi.cmake").string(),
+             "-DCMAKE_PREFIX_PATH=" + prefix_.string()},
+            dir_.path());
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const RunResult built = cmake({"--build", build.string(), "-j", "4"}, dir_.path());
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_EQ(built.out.find("warning:"), std::string::npos) << built.out;
+
+  // The asset arrays and their block types, from the generated headers.
+  std::map<std::string, int> formats;
+  const std::regex array(R"(extern const uint8_t (\w+)\[)");
+  for (const auto& entry : fs::directory_iterator(build / "tarn_assets/handheld")) {
+    if (entry.path().extension() != ".h" || entry.path().filename() == "assets.h") continue;
+    const std::string header = test::readText(entry.path());
+    for (std::sregex_iterator at(header.begin(), header.end(), array), end; at != end; ++at) {
+      std::string macro = (*at)[1].str() + "_FORMAT ";
+      for (char& c : macro) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const size_t found = header.find("#define " + macro);
+      ASSERT_NE(found, std::string::npos) << macro;
+      formats[(*at)[1].str()] = std::stoi(header.substr(found + 8 + macro.size()), nullptr, 16);
+    }
+  }
+  EXPECT_EQ(formats.size(), 6u) << "tiles, palette and map; tiles and palette; bitmap";
+
+  const RunResult symbols = test::runTool(test::findProgram("arm-none-eabi-nm").string(),
+                                          {(build / "handheld.elf").string()}, dir_.path());
+  ASSERT_EQ(symbols.status, 0) << symbols.err;
+  std::map<std::string, uint32_t> addresses;
+  std::istringstream lines(symbols.out);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) {
+    addresses[name] = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+  }
+  const Bytes rom = test::readFile(build / "handheld.bin");
+  ASSERT_GT(rom.size(), 0xC0u);
+  for (const auto& [name, format] : formats) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(addresses.count(name), 1u);
+    const uint32_t address = addresses[name];
+    EXPECT_EQ(address % 4, 0u);
+    ASSERT_GE(address, 0x08000000u);
+    ASSERT_LT(address - 0x08000000u, rom.size());
+    EXPECT_EQ(rom[address - 0x08000000u], format);
+  }
+  EXPECT_EQ(rom[3], 0xEA) << "an ARM branch, always taken, at the entry";
+  EXPECT_EQ(std::count(rom.begin() + 4, rom.begin() + 0xA0, 0), 0xA0 - 4);
 }
 
 #endif  // TARN_PATH

@@ -83,8 +83,8 @@ class tarnMk : public testing::Test {
 
   // A Makefile of `head`, the include, then `tail`.
   void makefile(const std::string& head, const std::string& tail) {
-    test::writeText(dir_ / "Makefile", "TARN := " + tarn_.string() + "\n" + head +
-                                           "include " + fragment() + "\n" + tail);
+    test::writeText(dir_ / "Makefile", "TARN := " + tarn_.string() + "\n" + head + "include " +
+                                           fragment() + "\n" + tail);
   }
 
   RunResult make(const std::vector<std::string>& args = {}) {
@@ -149,9 +149,10 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
   fs::create_directories(dir_ / "gfx");
   test::writeFile(dir_ / "gfx/hero.png", picture(0xF08000FFu));
   test::writeFile(dir_ / "level.bin", test::randomBytes(40, 1));
-  makefile("TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
-           "TARN_GFX_OPTIONS ?= -z lz77-vram\n",
-           "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+  makefile(
+      "TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
+      "TARN_GFX_OPTIONS ?= -z lz77-vram\n",
+      "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
   const fs::path otherTarn = dir_ / "other/tarn";
   fs::create_directories(otherTarn.parent_path());
   fs::copy_file(tarn_, otherTarn);
@@ -174,13 +175,21 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
       {"TARN back", {}, none, 1, 1},
       {"TARN rebuilt", {}, [](const fs::path& dir) { renew(dir / "bin/tarn"); }, 1, 1},
       {"source edited", {}, [](const fs::path& dir) { renew(dir / "level.bin"); }, 0, 1},
-      {"options file created", {},
+      {"options file created",
+       {},
        [](const fs::path& dir) { test::writeText(dir / "gfx/hero.png.tarn", "compress = none\n"); },
-       1, 0},
-      {"options file edited", {}, [](const fs::path& dir) { renew(dir / "gfx/hero.png.tarn"); }, 1,
+       1,
        0},
-      {"options file removed", {},
-       [](const fs::path& dir) { fs::remove(dir / "gfx/hero.png.tarn"); }, 1, 0},
+      {"options file edited",
+       {},
+       [](const fs::path& dir) { renew(dir / "gfx/hero.png.tarn"); },
+       1,
+       0},
+      {"options file removed",
+       {},
+       [](const fs::path& dir) { fs::remove(dir / "gfx/hero.png.tarn"); },
+       1,
+       0},
   };
   const RunResult first = make();
   ASSERT_EQ(first.status, 0) << first.err;
@@ -235,9 +244,12 @@ TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
     const char* symbol;
   };
   const std::vector<Expected> assets = {
-      {"gfx/enemies/bat.c", "enemies_bat_tiles"}, {"gfx/1level.c", "asset_1level_tiles"},
-      {"gfx/hero-run.c", "hero_run_tiles"},       {"data/levels/one.c", "levels_one["},
-      {"data/_intro.c", "asset__intro["},         {"data/walk.c", "walk["},
+      {"gfx/enemies/bat.c", "enemies_bat_tiles"},
+      {"gfx/1level.c", "asset_1level_tiles"},
+      {"gfx/hero-run.c", "hero_run_tiles"},
+      {"data/levels/one.c", "levels_one["},
+      {"data/_intro.c", "asset__intro["},
+      {"data/walk.c", "walk["},
       {"data/table.c", "table["},
   };
   for (const Expected& asset : assets) {
@@ -246,8 +258,8 @@ TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
     EXPECT_NE(text.find(asset.symbol), std::string::npos) << text;
   }
   const std::set<std::string> objects = {
-      "tarn_assets/gfx/enemies/bat.o", "tarn_assets/gfx/1level.o",   "tarn_assets/gfx/hero-run.o",
-      "tarn_assets/data/levels/one.o", "tarn_assets/data/_intro.o",  "tarn_assets/data/walk.o",
+      "tarn_assets/gfx/enemies/bat.o", "tarn_assets/gfx/1level.o",  "tarn_assets/gfx/hero-run.o",
+      "tarn_assets/data/levels/one.o", "tarn_assets/data/_intro.o", "tarn_assets/data/walk.o",
       "tarn_assets/data/table.o"};
   EXPECT_EQ(words(show("TARN_OBJECTS")), objects);
   // The options files were used.
@@ -340,12 +352,11 @@ TEST_F(tarnMk, HeaderOfAllAssetsCompiles) {
     SCOPED_TRACE(c.include);
     fs::remove_all(dir_ / "tarn_assets");
     const std::string header = *c.header ? std::string("TARN_HEADER := ") + c.header + "\n" : "";
-    makefile("TARN_GRAPHICS_DIR := gfx\nTARN_DATA := level.bin\nTARN_PACK_OPTIONS := -z rle\n" +
-                 header,
-             std::string("CFLAGS += -Wall -Werror -I$(TARN_DIR) -Iinclude '-DHEADER=") +
-                 c.include +
-                 "'\ngame: main.o $(TARN_OBJECTS)\n\t$(CC) -o $@ $^\n"
-                 "main.o: main.c $(TARN_HEADER)\n");
+    makefile(
+        "TARN_GRAPHICS_DIR := gfx\nTARN_DATA := level.bin\nTARN_PACK_OPTIONS := -z rle\n" + header,
+        std::string("CFLAGS += -Wall -Werror -I$(TARN_DIR) -Iinclude '-DHEADER=") + c.include +
+            "'\ngame: main.o $(TARN_OBJECTS)\n\t$(CC) -o $@ $^\n"
+            "main.o: main.c $(TARN_HEADER)\n");
     fs::remove(dir_ / "main.o");
     const RunResult built = make();
     ASSERT_EQ(built.status, 0) << built.out << built.err;
@@ -353,6 +364,64 @@ TEST_F(tarnMk, HeaderOfAllAssetsCompiles) {
     EXPECT_EQ(game.status, 0);
     // The block starts with its type byte, run-length's 0x30.
     EXPECT_EQ(game.out, "1 64 rle 48 48\n");
+  }
+}
+
+// The complete Makefile that the README and the fragment's opening comment
+// show, run as written but for the places of tarn and the fragment.
+TEST_F(tarnMk, DocumentedMakefileBuilds) {
+  if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
+  const std::string readme = test::readText(fs::path(TARN_SOURCE_DIR) / "README.md");
+  const size_t block = readme.find("```make\n");
+  ASSERT_NE(block, std::string::npos);
+  const std::string fromReadme =
+      readme.substr(block + 8, readme.find("```\n", block + 8) - block - 8);
+  // The comment's lines after "A complete Makefile:", without their "#   ".
+  std::string fromComment;
+  std::istringstream comment(test::readText(fragment()));
+  bool inside = false;
+  for (std::string line; std::getline(comment, line);) {
+    if (!inside) {
+      inside = line.ends_with("A complete Makefile:");
+    } else if (line.starts_with("#   ")) {
+      fromComment += line.substr(4) + "\n";
+    } else if (line == "#") {
+      fromComment += "\n";
+    } else {
+      break;
+    }
+  }
+  fs::create_directories(dir_ / "gfx/enemies");
+  fs::create_directories(dir_ / "title");
+  fs::create_directories(dir_ / "data");
+  test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "title/logo.png", picture(0xF0F0F0FFu));
+  test::writeFile(dir_ / "data/speeds.bin", test::randomBytes(20, 6));
+  test::writeText(dir_ / "main.c",
+                  "#include <stdio.h>\n#include \"assets.h\"\n"
+                  "int main(void) {\n"
+                  "  printf(\"%s %s %s\\n\", ENEMIES_BAT_TILES_CHAIN, LOGO_TILES_CHAIN,"
+                  " SPEEDS_DATA_CHAIN);\n"
+                  "  return speeds[0] != SPEEDS_DATA_FORMAT;\n}\n");
+  for (const auto& [name, text] : {std::pair{"README", fromReadme}, {"tarn.mk", fromComment}}) {
+    SCOPED_TRACE(name);
+    std::string makefile;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("TARN := ")) line = "TARN := " + tarn_.string();
+      if (line.starts_with("include ")) line = "include " + fragment();
+      makefile += line + "\n";
+    }
+    ASSERT_NE(makefile.find("game:"), std::string::npos) << makefile;
+    test::writeText(dir_ / "Makefile", makefile);
+    fs::remove_all(dir_ / "tarn_assets");
+    fs::remove(dir_ / "main.o");
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << makefile << built.out << built.err;
+    const RunResult game = test::runTool((dir_ / "game").string(), {}, dir_.path());
+    EXPECT_EQ(game.status, 0);
+    EXPECT_EQ(game.out, "lz77-vram lz77-vram lz77\n");
+    EXPECT_EQ(make({"-q"}).status, 0);
   }
 }
 
