@@ -11,8 +11,8 @@
 
 /* The routines of decompress.s. */
 typedef void Decompress(const void* source, void* destination);
-Decompress lz77ToWork, lz77ToVideo, huffmanToAny, runLengthToWork, runLengthToVideo,
-    diff8ToWork, diff8ToVideo, diff16ToAny;
+Decompress lz77ToWork, lz77ToVideo, huffmanToAny, runLengthToWork, runLengthToVideo, diff8ToWork,
+    diff8ToVideo, diff16ToAny;
 
 #define REGISTER16(address) (*(volatile uint16_t*)(address))
 #define DISPLAY_CONTROL REGISTER16(0x04000000)
@@ -23,8 +23,8 @@ Decompress lz77ToWork, lz77ToVideo, huffmanToAny, runLengthToWork, runLengthToVi
 #define BG_PALETTE ((void*)0x05000000)
 #define SPRITE_PALETTE ((void*)0x05000200)
 #define VIDEO_MEMORY 0x06000000u
-#define CHARACTER_BLOCK(n) ((void*)(VIDEO_MEMORY + (n) * 0x4000u))
-#define SCREEN_BLOCK(n) ((void*)(VIDEO_MEMORY + (n) * 0x800u))
+#define CHARACTER_BLOCK(n) ((void*)(VIDEO_MEMORY + (n)*0x4000u))
+#define SCREEN_BLOCK(n) ((void*)(VIDEO_MEMORY + (n)*0x800u))
 #define SPRITE_TILES ((void*)0x06010000) /* in the tiled modes */
 #define SPRITE_ATTRIBUTES ((volatile uint16_t*)0x07000000)
 
@@ -72,16 +72,15 @@ struct Decoder {
   Decompress* toVideo;
 };
 static const struct Decoder kDecoders[] = {
-    {0x10, lz77ToWork, lz77ToVideo},     {0x24, huffmanToAny, huffmanToAny},
-    {0x28, huffmanToAny, huffmanToAny},  {0x30, runLengthToWork, runLengthToVideo},
-    {0x81, diff8ToWork, diff8ToVideo},   {0x82, diff16ToAny, diff16ToAny},
+    {0x10, lz77ToWork, lz77ToVideo},    {0x24, huffmanToAny, huffmanToAny},
+    {0x28, huffmanToAny, huffmanToAny}, {0x30, runLengthToWork, runLengthToVideo},
+    {0x81, diff8ToWork, diff8ToVideo},  {0x82, diff16ToAny, diff16ToAny},
 };
 
 /* Two buffers in the large work memory for the inner blocks of a chain:
  * each stage but the last decodes into one of them. */
 #define STAGE_BUFFER_SIZE 0x10000u
-static uint8_t stageBuffers[2][STAGE_BUFFER_SIZE]
-    __attribute__((section(".ewram"), aligned(4)));
+static uint8_t stageBuffers[2][STAGE_BUFFER_SIZE] __attribute__((section(".ewram"), aligned(4)));
 
 static void halt(uint16_t colour) {
   DISPLAY_CONTROL = MODE_BITMAP16 | SHOW_BG2;
@@ -139,9 +138,9 @@ static void waitForNextFrame(void) {
 }
 
 static void placeSprite(int x, int y) {
-  SPRITE_ATTRIBUTES[0] = (uint16_t)(y & 0xFF);          /* square, 16 colours */
+  SPRITE_ATTRIBUTES[0] = (uint16_t)(y & 0xFF);               /* square, 16 colours */
   SPRITE_ATTRIBUTES[1] = (uint16_t)((x & 0x1FF) | 1u << 14); /* 16x16 pixels */
-  SPRITE_ATTRIBUTES[2] = 0;                             /* tile 0, palette bank 0 */
+  SPRITE_ATTRIBUTES[2] = 0;                                  /* tile 0, palette bank 0 */
 }
 
 static void showBackground(int x, int y) {
@@ -154,8 +153,7 @@ static void showBackground(int x, int y) {
   load((uint8_t*)BG_PALETTE + BACKGROUND_BANK_BASE * 32, background_palette,
        BACKGROUND_PALETTE_SIZE, BACKGROUND_PALETTE_FORMAT, BACKGROUND_PALETTE_CHAIN, 1);
   load(SPRITE_TILES, hero_tiles, HERO_TILES_SIZE, HERO_TILES_FORMAT, HERO_TILES_CHAIN, 1);
-  load(SPRITE_PALETTE, hero_palette, HERO_PALETTE_SIZE, HERO_PALETTE_FORMAT, HERO_PALETTE_CHAIN,
-       1);
+  load(SPRITE_PALETTE, hero_palette, HERO_PALETTE_SIZE, HERO_PALETTE_FORMAT, HERO_PALETTE_CHAIN, 1);
   /* Tiles from character block 0, the map in its screen block, 16 colours. */
   BG0_CONTROL = (uint16_t)(0u << 2 | BACKGROUND_SCREEN_BLOCK << 8);
   /* Every other sprite hidden. */
