@@ -156,7 +156,8 @@ tarn_pack_rule = $(error tarn.mk: list $(1) in TARN_DATA before the include inst
 
 # The header of all assets includes each asset's header relative to its own
 # folder when they lie below it. Its text is kept in a stamp like the
-# command lines, so that adding or removing an asset rewrites the header.
+# command lines, so that adding or removing an asset rewrites the header,
+# which is a copy of the stamp.
 tarn_hash := \#
 tarn_header_dir := $(dir $(TARN_HEADER))
 tarn_header_guard := TARN_ASSETS_$(shell printf '%s\n' $(notdir $(TARN_HEADER)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' | tr a-z A-Z)
@@ -169,6 +170,6 @@ tarn_header_text := /* Written by tarn.mk: the headers of every asset. */$(tarn_
 $(if $(call tarn_same,$(tarn_header_text),$(file <$(TARN_HEADER).stamp)),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
 
 $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
-	$(file >$@,$(tarn_header_text))
+	@cp $(TARN_HEADER).stamp $@
 
 .DEFAULT_GOAL := $(tarn_saved_goal)
