@@ -54,10 +54,12 @@ Decompress lz77ToWork, lz77ToVideo, huffmanToAny, runLengthToWork, runLengthToVi
 _Static_assert(BACKGROUND_MAP_WIDTH == 32 && BACKGROUND_MAP_HEIGHT == 32,
                "BG0 is set up for one 32x32 screen block");
 _Static_assert(ROUND_UP_4(BACKGROUND_MAP_DECODED_SIZE) <= 0x800, "the map fits its screen block");
-_Static_assert(ROUND_UP_4(BACKGROUND_TILES_DECODED_SIZE) <= BACKGROUND_SCREEN_BLOCK * 0x800u,
+_Static_assert(BACKGROUND_TILE_BASE * 32 + ROUND_UP_4(BACKGROUND_TILES_DECODED_SIZE) <=
+                   BACKGROUND_SCREEN_BLOCK * 0x800u,
                "the tiles end below the map");
 _Static_assert(BACKGROUND_BPP == 4, "BG0 is set up for 16-colour tiles");
-_Static_assert(ROUND_UP_4(BACKGROUND_PALETTE_DECODED_SIZE) <= 512, "one palette of 256 colours");
+_Static_assert(BACKGROUND_BANK_BASE * 32 + ROUND_UP_4(BACKGROUND_PALETTE_DECODED_SIZE) <= 512,
+               "the banks fit the background palette");
 _Static_assert(HERO_METATILE_WIDTH == 2 && HERO_METATILE_HEIGHT == 2 && HERO_BPP == 4,
                "the sprite is set up as 16x16 pixels of 16 colours");
 _Static_assert(ROUND_UP_4(HERO_PALETTE_DECODED_SIZE) <= 512, "one sprite palette");
@@ -145,8 +147,9 @@ static void placeSprite(int x, int y) {
 
 static void showBackground(int x, int y) {
   DISPLAY_CONTROL = FORCED_BLANK;
-  load(CHARACTER_BLOCK(0), background_tiles, BACKGROUND_TILES_SIZE, BACKGROUND_TILES_FORMAT,
-       BACKGROUND_TILES_CHAIN, 1);
+  /* The map's entries count tiles from BACKGROUND_TILE_BASE on. */
+  load((uint8_t*)CHARACTER_BLOCK(0) + BACKGROUND_TILE_BASE * 32, background_tiles,
+       BACKGROUND_TILES_SIZE, BACKGROUND_TILES_FORMAT, BACKGROUND_TILES_CHAIN, 1);
   load(SCREEN_BLOCK(BACKGROUND_SCREEN_BLOCK), background_map, BACKGROUND_MAP_SIZE,
        BACKGROUND_MAP_FORMAT, BACKGROUND_MAP_CHAIN, 1);
   /* The map's entries name banks from BACKGROUND_BANK_BASE on. */

@@ -25,10 +25,14 @@ _start:
         .fill   2, 1, 0                 @ 0xBE: reserved
 
 reset:                                  @ 0xC0
-        @ Interrupts stay off: the example polls the display counter.
+        @ Interrupts stay off: the example polls the display counter. The
+        @ decompression routines run in supervisor mode, on its stack.
         mov     r0, #0xD2               @ IRQ mode, IRQ and FIQ masked
         msr     cpsr_c, r0
         ldr     sp, =0x03007FA0
+        mov     r0, #0xD3               @ supervisor mode
+        msr     cpsr_c, r0
+        ldr     sp, =0x03007FE0
         mov     r0, #0xDF               @ system mode, IRQ and FIQ masked
         msr     cpsr_c, r0
         ldr     sp, =0x03007F00
