@@ -549,9 +549,9 @@ TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
 
 // The example for the console, built with the cross compiler as its README
 // says. Every asset array of the linked program lies in ROM on a word
-// boundary, and the ROM image holds it there: the block's first byte, its
-// type, is the header's _FORMAT. The header region has the entry branch and
-// no boot picture.
+// boundary, and the ROM image holds its bytes there, the first of them the
+// header's _FORMAT. The header region has the entry branch and no boot
+// picture.
 TEST_F(installPrefix, HandheldExampleCrossCompiles) {
   for (const char* tool : {"arm-none-eabi-gcc", "arm-none-eabi-objcopy", "arm-none-eabi-nm"}) {
     if (test::findProgram(tool).empty()) GTEST_SKIP() << "no " << tool << " on PATH";
@@ -568,8 +568,10 @@ TEST_F(installPrefix, HandheldExampleCrossCompiles) {
   ASSERT_EQ(built.status, 0) << built.out << built.err;
   EXPECT_EQ(built.out.find("warning:"), std::string::npos) << built.out;
 
-  // The asset arrays and their block types, from the generated headers.
+  // The asset arrays and their block types, from the generated headers, and
+  // their bytes, from the C files beside them.
   std::map<std::string, int> formats;
+  std::map<std::string, Bytes> arrays;
   const std::regex array(R"(extern const uint8_t (\w+)\[)");
   for (const auto& entry : fs::directory_iterator(build / "tarn_assets/handheld")) {
     if (entry.path().extension() != ".h" || entry.path().filename() == "assets.h") continue;
@@ -580,6 +582,16 @@ TEST_F(installPrefix, HandheldExampleCrossCompiles) {
       const size_t found = header.find("#define " + macro);
       ASSERT_NE(found, std::string::npos) << macro;
       formats[(*at)[1].str()] = std::stoi(header.substr(found + 8 + macro.size()), nullptr, 16);
+      const std::string source = test::readText(fs::path(entry.path()).replace_extension(".c"));
+      const size_t start = source.find(" " + (*at)[1].str() + "[");
+      ASSERT_NE(start, std::string::npos) << (*at)[1].str();
+      const std::string body = source.substr(start, source.find("};", start) - start);
+      const std::regex hex("0x([0-9a-f]{2})");
+      Bytes& bytes = arrays[(*at)[1].str()];
+      for (std::sregex_iterator b(body.begin(), body.end(), hex), none; b != none; ++b) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi((*b)[1].str(), nullptr, 16)));
+      }
+      EXPECT_EQ(bytes.size(), std::stoul(source.substr(start + (*at)[1].length() + 2)));
     }
   }
   EXPECT_EQ(formats.size(), 6u) << "tiles, palette and map; tiles and palette; bitmap";
@@ -600,8 +612,10 @@ TEST_F(installPrefix, HandheldExampleCrossCompiles) {
     const uint32_t address = addresses[name];
     EXPECT_EQ(address % 4, 0u);
     ASSERT_GE(address, 0x08000000u);
-    ASSERT_LT(address - 0x08000000u, rom.size());
+    const Bytes& bytes = arrays[name];
+    ASSERT_LE(address - 0x08000000u + bytes.size(), rom.size());
     EXPECT_EQ(rom[address - 0x08000000u], format);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rom.begin() + (address - 0x08000000u)));
   }
   EXPECT_EQ(rom[3], 0xEA) << "an ARM branch, always taken, at the entry";
   EXPECT_EQ(std::count(rom.begin() + 4, rom.begin() + 0xA0, 0), 0xA0 - 4);
