@@ -102,7 +102,10 @@ tarn_records := \
   $(foreach f,$(tarn_found_graphics),gfx|$(f)|$(patsubst $(tarn_graphics_dir)/%,%,$(basename $(f)))) \
   $(foreach f,$(tarn_found_data),pack|$(f)|$(patsubst $(tarn_data_dir)/%,%,$(basename $(f))))
 
-# The names of all assets in one shell call, in the order of the records.
+# The names of all assets in one shell call, in the order of the records,
+# made as tarn makes them: every character but an ASCII letter, digit or '_'
+# becomes '_', and "asset_" goes before a name that would start with a digit
+# or '_'.
 tarn_field = $(word $(2),$(subst |, ,$(1)))
 tarn_names := $(if $(strip $(tarn_records)),$(shell printf '%s\n' $(foreach r,$(tarn_records),$(call tarn_field,$(r),3)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' -e 's/^[0-9_]/asset_&/'))
 tarn_records := $(join $(addsuffix |,$(strip $(tarn_records))),$(tarn_names))
@@ -116,6 +119,7 @@ TARN_OBJECTS :=
 tarn_symbols_gfx = $(1) $(1)_tiles $(1)_palette $(1)_bitmap $(1)_map
 tarn_symbols_pack = $(1)
 
+# $(call tarn_same,A,B): not empty when A and B are the same text.
 tarn_same = $(and $(findstring x$(1)x,x$(2)x),$(findstring x$(2)x,x$(1)x))
 
 # $(call tarn_claim,SYMBOL,SOURCE): refuses a symbol that another asset defines.
@@ -148,7 +152,11 @@ TARN_HEADERS += $(4).h
 TARN_OBJECTS += $(4).o
 endef
 
-$(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(TARN_DIR)/$(basename $(call tarn_field,$(r),2)))))
+# The output of a source outside the current folder stays inside TARN_DIR:
+# ../art/hero.png gives $(TARN_DIR)/__/art/hero.c.
+tarn_base = $(TARN_DIR)/$(subst ../,__/,$(basename $(1)))
+
+$(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(call tarn_base,$(call tarn_field,$(r),2)))))
 
 # The rule of one data file named after the include, from earlier versions:
 # the list must be known here, for the names and the header of all assets.
