@@ -2,7 +2,7 @@
 # cross compiler (Debian: gcc-arm-none-eabi, libnewlib-arm-none-eabi):
 #
 #   cmake -S examples/handheld -B build/handheld \
-#         -DCMAKE_TOOLCHAIN_FILE=examples/handheld/arm-none-eabi.cmake \
+#         -DCMAKE_TOOLCHAIN_FILE=$PWD/examples/handheld/arm-none-eabi.cmake \
 #         -DCMAKE_PREFIX_PATH=<Tarn's install prefix>
 #
 # Programs run from ROM with no operating system: the test programs CMake

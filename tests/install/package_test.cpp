@@ -556,17 +556,24 @@ TEST_F(installPrefix, HandheldExampleCrossCompiles) {
   for (const char* tool : {"arm-none-eabi-gcc", "arm-none-eabi-objcopy", "arm-none-eabi-nm"}) {
     if (test::findProgram(tool).empty()) GTEST_SKIP() << "no " << tool << " on PATH";
   }
-  const fs::path example = fs::path(TARN_SOURCE_DIR) / "examples/handheld";
-  const fs::path build = dir_ / "handheld";
-  const RunResult configured =
-      cmake({"-S", example.string(), "-B", build.string(),
-             "-DCMAKE_TOOLCHAIN_FILE=" + (example / "arm-none-eabi.cmake").string(),
-             "-DCMAKE_PREFIX_PATH=" + prefix_.string()},
-            dir_.path());
-  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-  const RunResult built = cmake({"--build", build.string(), "-j", "4"}, dir_.path());
-  ASSERT_EQ(built.status, 0) << built.out << built.err;
-  EXPECT_EQ(built.out.find("warning:"), std::string::npos) << built.out;
+  // The README's commands, run in a copy of the example at the same place
+  // below a folder of its own, so that nothing is written into the sources.
+  const std::string readme = test::readText(fs::path(TARN_SOURCE_DIR) / "README.md");
+  const size_t section = readme.find("## On the handheld: examples/handheld");
+  ASSERT_NE(section, std::string::npos);
+  const size_t block = readme.find("```sh\n", section);
+  ASSERT_NE(block, std::string::npos);
+  std::string commands = readme.substr(block + 6, readme.find("```\n", block + 6) - block - 6);
+  const size_t placeholder = commands.find("<prefix>");
+  ASSERT_NE(placeholder, std::string::npos) << commands;
+  commands.replace(placeholder, 8, prefix_.string());
+  fs::create_directories(dir_ / "tree/examples");
+  fs::copy(fs::path(TARN_SOURCE_DIR) / "examples/handheld", dir_ / "tree/examples/handheld",
+           fs::copy_options::recursive);
+  const RunResult built = test::runTool("/bin/sh", {"-c", commands}, dir_ / "tree");
+  ASSERT_EQ(built.status, 0) << commands << built.out << built.err;
+  EXPECT_EQ((built.out + built.err).find("warning:"), std::string::npos) << built.out << built.err;
+  const fs::path build = dir_ / "tree/build/handheld";
 
   // The asset arrays and their block types, from the generated headers, and
   // their bytes, from the C files beside them.
