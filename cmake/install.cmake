@@ -2,7 +2,8 @@
 # install() lines are in tools/*/CMakeLists.txt): the type headers that the
 # generated C files include, a man page for each tool, the CMake package
 # "Tarn" with tarn_add_assets(), and the Makefile fragment share/tarn/tarn.mk
-# with the same conversions for builds that use Make alone.
+# with the same conversions for builds that use Make alone, and the licence
+# in share/doc/tarn, which must travel with every copy.
 #
 # The package lives in share/cmake/Tarn, not lib/: the tools run on the
 # machine that builds the game, and a game's build cross-compiling for the
@@ -24,6 +25,10 @@ endforeach()
 if(TARGET tarn)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarn.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tarn)
 endif()
+
+# CMAKE_INSTALL_DOCDIR would follow the project name, Tarn; the folder is
+# named as the tool and the Makefile fragment are.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarn)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/TarnTypes.h ${PROJECT_SOURCE_DIR}/include/LumoTypes.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -1,26 +1,58 @@
 # tarn.mk: the conversions of tarn_add_assets() for builds that use Make
-# without CMake (GNU make 4.3 or later). Include it after setting the
-# variables you need, then name the generated files as prerequisites:
+# without CMake (GNU make 4.3 or later). Set the variables, include this file,
+# then build on the lists it gives. A complete Makefile:
 #
+#   TARN := /usr/local/bin/tarn             # or just tarn, found on PATH
+#   TARN_GRAPHICS_DIR := gfx                # every .png .bmp .aseprite .ase
+#   TARN_DATA_DIR := data                   # every other file
+#   TARN_GRAPHICS := title/logo.png         # single files may be listed too
+#   TARN_GFX_OPTIONS := -z lz77-vram
+#   TARN_PACK_OPTIONS := -z lz77
 #   include /usr/local/share/tarn/tarn.mk
-#   game: main.o $(TARN_DIR)/title.o $(TARN_DIR)/level1.o
-#   main.o: $(TARN_DIR)/title.h $(TARN_DIR)/level1.h
 #
-# Pattern rules (each asset gives one C file and its header, in TARN_DIR,
-# under the asset's path without its extension):
+#   CFLAGS += -I$(TARN_DIR)
+#   game: main.o $(TARN_OBJECTS)
+#   	$(CC) -o $@ $^
+#   main.o: main.c $(TARN_HEADER)           # main.c: #include "assets.h"
 #
-#   $(TARN_DIR)/%.c and %.h from %.png or %.bmp    tarn gfx $(TARN_GFX_OPTIONS)
-#   $(TARN_DIR)/%.c and %.h from %.bin             tarn pack $(TARN_PACK_OPTIONS)
+# Including this file never changes the default goal: the first target of
+# your own Makefile stays the one `make` builds, before or after the include.
 #
-# and for data of another extension, one line per file:
+# Variables you set (before the include):
 #
-#   $(eval $(call tarn_pack_rule,data/credits.txt))
+#   TARN               the tarn program (default: tarn)
+#   TARN_DIR           where the generated files go (default: tarn_assets)
+#   TARN_GRAPHICS      pictures converted by `tarn gfx $(TARN_GFX_OPTIONS)`
+#   TARN_DATA          files of any kind converted by `tarn pack $(TARN_PACK_OPTIONS)`
+#   TARN_GRAPHICS_DIR  a folder: every picture under it (.png, .bmp,
+#                      .aseprite, .ase) is converted as if listed
+#   TARN_DATA_DIR      a folder: every file under it is packed, except
+#                      options files (*.tarn), a sprite sheet's JSON beside a
+#                      picture of the same name, and hidden files
+#   TARN_HEADER        the one header that includes every asset's header
+#                      (default: $(TARN_DIR)/assets.h)
 #
-# Options of one asset go into its options file, the asset's path plus
-# .tarn (title.png.tarn, one `option = value` a line), which tarn reads by
-# itself and which the rules list as a prerequisite when it exists. Symbols
-# are named after the file (title.png: title_tiles, title_palette; see
-# title.h); two assets of one program must differ in their names.
+# Variables you use (after the include): TARN_SOURCES, TARN_HEADERS and
+# TARN_OBJECTS, the generated C files, their headers and the objects that
+# make's own rule compiles from them; TARN_HEADER.
+#
+# Each asset gives $(TARN_DIR)/<its path without extension>.c and .h. Listed
+# files take their symbol names from the file name (gfx/hero.png: hero_tiles,
+# hero_palette, HERO_TILES_SIZE, ...); files found in a folder from their path
+# below it (gfx/enemies/bat.png: enemies_bat_tiles). Characters that cannot
+# be part of a C name become '_', and a name that would start with a digit
+# or '_' gets "asset_" in front (1level.png: asset_1level). Two assets that
+# would define the same symbols are refused, naming both files.
+#
+# A conversion runs again when its source, its options file (the source's
+# path plus .tarn, e.g. gfx/hero.png.tarn, also one created or removed since
+# the last build), the tarn program or the command line changes: the command
+# line of each asset is kept in $(TARN_DIR)/<path>.command, rewritten by make
+# only when it differs, so that a changed TARN or option variable reconverts
+# exactly the assets it concerns and a build with nothing changed does
+# nothing (`make -q` succeeds). Folders are read each time make runs, so a
+# picture added to or removed from one is converted or left out at the next
+# `make`.
 #
 # Everything the handheld needs of the arrays is in them already: tarn aligns
 # each one to 4 bytes. Give tiles, bitmaps and maps that are decompressed
@@ -30,27 +62,122 @@ TARN ?= tarn
 TARN_DIR ?= tarn_assets
 TARN_GFX_OPTIONS ?=
 TARN_PACK_OPTIONS ?=
+TARN_GRAPHICS ?=
+TARN_DATA ?=
+TARN_GRAPHICS_DIR ?=
+TARN_DATA_DIR ?=
+TARN_HEADER ?= $(TARN_DIR)/assets.h
 
-# Secondary expansion lets a rule list the asset's options file only when it
-# exists; it changes nothing in rules whose prerequisites hold no "$$".
-.SECONDEXPANSION:
+# The rules below would otherwise make their first target the default goal;
+# the goal is restored at the end of this file.
+tarn_saved_goal := $(.DEFAULT_GOAL)
 
-# A pattern rule with two targets makes both with one run of its recipe.
-$(TARN_DIR)/%.c $(TARN_DIR)/%.h: %.png $$(wildcard %.png.tarn)
-	@mkdir -p $(@D)
-	$(TARN) gfx $(TARN_GFX_OPTIONS) -o $(TARN_DIR)/$* $<
+# The program as a file, so that a rebuilt tarn reconverts: a path as given,
+# a bare name looked up on PATH.
+tarn_program := $(firstword $(TARN))
+tarn_executable := $(if $(findstring /,$(tarn_program)),$(wildcard $(tarn_program)),$(shell command -v $(tarn_program) 2>/dev/null))
 
-$(TARN_DIR)/%.c $(TARN_DIR)/%.h: %.bmp $$(wildcard %.bmp.tarn)
-	@mkdir -p $(@D)
-	$(TARN) gfx $(TARN_GFX_OPTIONS) -o $(TARN_DIR)/$* $<
+tarn_picture_patterns := %.png %.bmp %.aseprite %.ase
 
-$(TARN_DIR)/%.c $(TARN_DIR)/%.h: %.bin $$(wildcard %.bin.tarn)
-	@mkdir -p $(@D)
-	$(TARN) pack $(TARN_PACK_OPTIONS) -o $(TARN_DIR)/$* $<
+# $(call tarn_files_under,DIR): every file below DIR, at any depth. The glob
+# `*` matches no name starting with '.', so hidden files and folders stay out.
+tarn_files_under = $(foreach f,$(wildcard $(1)/*),$(if $(wildcard $(f)/.),$(call tarn_files_under,$(f)),$(f)))
 
-# $(call tarn_pack_rule,FILE): the rule of one data file of any extension.
-define tarn_pack_rule
-$(TARN_DIR)/$(basename $(1)).c $(TARN_DIR)/$(basename $(1)).h &: $(1) $(wildcard $(1).tarn)
-	@mkdir -p $$(@D)
-	$$(TARN) pack $$(TARN_PACK_OPTIONS) -o $(TARN_DIR)/$(basename $(1)) $(1)
+# $(call tarn_is_sheet_data,FILE): FILE if it is a JSON file beside a picture
+# of the same name (the frame data of a sprite sheet).
+tarn_is_sheet_data = $(if $(filter %.json,$(1)),$(if $(wildcard $(addprefix $(basename $(1)),.png .bmp .aseprite .ase)),$(1)))
+
+tarn_graphics_dir := $(patsubst %/,%,$(TARN_GRAPHICS_DIR))
+tarn_data_dir := $(patsubst %/,%,$(TARN_DATA_DIR))
+tarn_found_graphics := $(if $(tarn_graphics_dir),$(filter $(tarn_picture_patterns),$(call tarn_files_under,$(tarn_graphics_dir))))
+tarn_data_files := $(if $(tarn_data_dir),$(filter-out %.tarn,$(call tarn_files_under,$(tarn_data_dir))))
+tarn_found_data := $(filter-out $(foreach f,$(tarn_data_files),$(call tarn_is_sheet_data,$(f))),$(tarn_data_files))
+
+# One record per asset, kind|source|stem, where the stem is what its name is
+# made of: the file name for listed files, the path below the folder for
+# found ones ('/' becomes '_' with the other characters).
+tarn_records := \
+  $(foreach f,$(TARN_GRAPHICS),gfx|$(f)|$(basename $(notdir $(f)))) \
+  $(foreach f,$(TARN_DATA),pack|$(f)|$(basename $(notdir $(f)))) \
+  $(foreach f,$(tarn_found_graphics),gfx|$(f)|$(patsubst $(tarn_graphics_dir)/%,%,$(basename $(f)))) \
+  $(foreach f,$(tarn_found_data),pack|$(f)|$(patsubst $(tarn_data_dir)/%,%,$(basename $(f))))
+
+# The names of all assets in one shell call, in the order of the records,
+# made as tarn makes them: every character but an ASCII letter, digit or '_'
+# becomes '_', and "asset_" goes before a name that would start with a digit
+# or '_'.
+tarn_field = $(word $(2),$(subst |, ,$(1)))
+tarn_names := $(if $(strip $(tarn_records)),$(shell printf '%s\n' $(foreach r,$(tarn_records),$(call tarn_field,$(r),3)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' -e 's/^[0-9_]/asset_&/'))
+tarn_records := $(join $(addsuffix |,$(strip $(tarn_records))),$(tarn_names))
+
+TARN_SOURCES :=
+TARN_HEADERS :=
+TARN_OBJECTS :=
+
+# The arrays (and with them the macros and the header's guard) each kind
+# defines for an asset of name N.
+tarn_symbols_gfx = $(1) $(1)_tiles $(1)_palette $(1)_bitmap $(1)_map
+tarn_symbols_pack = $(1)
+
+# $(call tarn_same,A,B): not empty when A and B are the same text.
+tarn_same = $(and $(findstring x$(1)x,x$(2)x),$(findstring x$(2)x,x$(1)x))
+
+# $(call tarn_claim,SYMBOL,SOURCE): refuses a symbol that another asset defines.
+define tarn_claim
+$(if $(tarn_owner_$(1)),$(if $(call tarn_same,$(tarn_owner_$(1)),$(2)),,$(error tarn.mk: $(tarn_owner_$(1)) and $(2) would define the same symbols ($(1)); rename one of them)))
+tarn_owner_$(1) := $(2)
 endef
+
+tarn_command = $(strip $(TARN) $(1) $(if $(filter gfx,$(1)),$(TARN_GFX_OPTIONS),$(TARN_PACK_OPTIONS)) -n $(3) -o $(4) $(2))
+tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]
+
+# $(call tarn_asset,KIND,SOURCE,NAME,BASE): the rule of one asset, written
+# to BASE.c and BASE.h. The command line goes to the stamp BASE.command only
+# when it differs from the one there, so the stamp's time is that of the last
+# change of the command; it names the options file too, so that removing one
+# reconverts as well.
+define tarn_asset
+$(foreach s,$(call tarn_symbols_$(1),$(3)),$(eval $(call tarn_claim,$(s),$(2))))
+$(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once, or leave it to its folder))
+tarn_base_owner_$(4) := $(2)
+tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
+$(if $(call tarn_same,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(file <$(4).command)),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
+$(4).c $(4).h &: $(2) $(4).command $(tarn_executable) $(wildcard $(2).tarn)
+	@mkdir -p $$(@D)
+	$$(tarn_command_$(4))
+$(if $(wildcard $(2)),,$(2):
+	@echo "tarn.mk: source file $(2) not found" >&2; exit 1)
+TARN_SOURCES += $(4).c
+TARN_HEADERS += $(4).h
+TARN_OBJECTS += $(4).o
+endef
+
+# The output of a source outside the current folder stays inside TARN_DIR:
+# ../art/hero.png gives $(TARN_DIR)/__/art/hero.c.
+tarn_base = $(TARN_DIR)/$(subst ../,__/,$(basename $(1)))
+
+$(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(call tarn_base,$(call tarn_field,$(r),2)))))
+
+# The rule of one data file named after the include, from earlier versions:
+# the list must be known here, for the names and the header of all assets.
+tarn_pack_rule = $(error tarn.mk: list $(1) in TARN_DATA before the include instead of calling tarn_pack_rule)
+
+# The header of all assets includes each asset's header relative to its own
+# folder when they lie below it. Its text is kept in a stamp like the
+# command lines, so that adding or removing an asset rewrites the header,
+# which is a copy of the stamp.
+tarn_hash := \#
+tarn_header_dir := $(dir $(TARN_HEADER))
+tarn_header_guard := TARN_ASSETS_$(shell printf '%s\n' $(notdir $(TARN_HEADER)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' | tr a-z A-Z)
+tarn_included := $(foreach h,$(TARN_HEADERS),$(if $(filter $(tarn_header_dir)%,$(h)),$(patsubst $(tarn_header_dir)%,%,$(h)),$(abspath $(h))))
+define tarn_newline
+
+
+endef
+tarn_header_text := /* Written by tarn.mk: the headers of every asset. */$(tarn_newline)$(tarn_hash)ifndef $(tarn_header_guard)$(tarn_newline)$(tarn_hash)define $(tarn_header_guard)$(tarn_newline)$(tarn_newline)$(subst @NL@,$(tarn_newline),$(subst @NL@ ,@NL@,$(foreach h,$(tarn_included),$(tarn_hash)include "$(h)"@NL@)))$(tarn_newline)$(tarn_hash)endif
+$(if $(call tarn_same,$(tarn_header_text),$(file <$(TARN_HEADER).stamp)),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
+
+$(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
+	@cp $(TARN_HEADER).stamp $@
+
+.DEFAULT_GOAL := $(tarn_saved_goal)

@@ -2,29 +2,53 @@
 # installed. Installs them when running as root with apt-get, otherwise says
 # exactly which packages to install.
 
-# need_packages "package:file-it-provides" ...
-need_packages() {
-  local missing=()
-  local item package probe
+# missing_packages "package:file-it-provides" ...: prints the packages whose
+# file (an absolute path) or program (a name on PATH) is not there.
+missing_packages() {
+  local item probe
   for item in "$@"; do
-    package=${item%%:*}
     probe=${item#*:}
     if [[ $probe == /* ]]; then
-      [[ -e $probe ]] || missing+=("$package")
+      [[ -e $probe ]] || echo "${item%%:*}"
     else
-      command -v "$probe" >/dev/null 2>&1 || missing+=("$package")
+      command -v "$probe" >/dev/null 2>&1 || echo "${item%%:*}"
     fi
   done
+}
+
+# install_packages package...: installs them when running as root with apt-get.
+install_packages() {
+  [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null 2>&1 || return 1
+  echo "Installing missing Debian packages: $*"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"
+}
+
+# need_packages "package:file-it-provides" ...: stops the script when one
+# cannot be installed.
+need_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
   ((${#missing[@]} == 0)) && return 0
-  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    echo "Installing missing Debian packages: ${missing[*]}"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" && return 0
-  fi
+  install_packages "${missing[@]}" && return 0
   echo "Missing Debian packages: ${missing[*]}" >&2
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 }
 
+# want_packages "package:file-it-provides" ...: the same for packages whose
+# tests skip without them; the script goes on when they cannot be installed.
+want_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  ((${#missing[@]} == 0)) && return 0
+  install_packages "${missing[@]}" && return 0
+  echo "Not installed, their tests will skip: ${missing[*]}" >&2
+}
+
 BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
                 libcli11-dev:/usr/include/CLI/CLI.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
+# The handheld example's test builds it with the bare-metal cross compiler
+# and its C library.
+OPTIONAL_TEST_PACKAGES=(gcc-arm-none-eabi:arm-none-eabi-gcc
+                        libnewlib-arm-none-eabi:/usr/lib/arm-none-eabi/newlib)

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/need.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+want_packages "${OPTIONAL_TEST_PACKAGES[@]}"
 
 run_preset() {
   echo "== $1 build"

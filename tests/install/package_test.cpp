@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,11 @@ TEST_F(installPrefix, PutsToolsHeadersManPagesAndPackage) {
     expected.push_back("share/man/man1/" + tool + ".1");
   }
   for (const std::string& file : expected) EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+  // The licence travels with the package, as the source tree has it.
+  EXPECT_EQ(test::readText(prefix_ / "share/doc/tarn/LICENSE"),
+            test::readText(fs::path(TARN_SOURCE_DIR) / "LICENSE"));
+  EXPECT_NE(test::readText(prefix_ / "share/doc/tarn/LICENSE").find("MIT License"),
+            std::string::npos);
   for (const std::string& tool : names) {
     // The installed program runs: without arguments it gives its usage text.
     const RunResult usage = test::runTool((prefix_ / "bin" / tool).string(), {}, dir_.path());
@@ -508,15 +517,16 @@ TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
   test::writeFile(source / "level.bin", level);
   test::writeText(source / "Makefile",
                   "TARN := " + (prefix_ / "bin/tarn").string() +
-                      "\nTARN_GFX_OPTIONS := -z lz77-vram\n"
+                      "\nTARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
+                      "TARN_GFX_OPTIONS := -z lz77-vram\n"
                       "include " +
                       (prefix_ / "share/tarn/tarn.mk").string() +
-                      "\nCFLAGS += -I$(TARN_DIR)/gfx -I$(TARN_DIR)\n"
-                      "game: main.o $(TARN_DIR)/gfx/hero.o $(TARN_DIR)/level.o\n"
+                      "\nCFLAGS += -I$(TARN_DIR)\n"
+                      "game: main.o $(TARN_OBJECTS)\n"
                       "\t$(CC) -o $@ $^\n"
-                      "main.o: main.c $(TARN_DIR)/gfx/hero.h $(TARN_DIR)/level.h\n");
+                      "main.o: main.c $(TARN_HEADER)\n");
   test::writeText(source / "main.c",
-                  "#include <stdio.h>\n#include \"hero.h\"\n#include \"level.h\"\n"
+                  "#include <stdio.h>\n#include \"assets.h\"\n"
                   "int main(void) {\n"
                   "  printf(\"%s %d %d\\n\", HERO_TILES_CHAIN, HERO_TILE_COUNT,"
                   " LEVEL_DATA_DECODED_SIZE);\n"
@@ -535,6 +545,87 @@ TEST_F(installPrefix, MakeFragmentConvertsAndRebuilds) {
   ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
   EXPECT_NE(rebuilt.out.find("tarn gfx"), std::string::npos) << rebuilt.out;
   EXPECT_EQ(rebuilt.out.find("tarn pack"), std::string::npos) << rebuilt.out;
+}
+
+// The example for the console, built with the cross compiler as its README
+// says. Every asset array of the linked program lies in ROM on a word
+// boundary, and the ROM image holds its bytes there, the first of them the
+// header's _FORMAT. The header region has the entry branch and no boot
+// picture.
+TEST_F(installPrefix, HandheldExampleCrossCompiles) {
+  for (const char* tool : {"arm-none-eabi-gcc", "arm-none-eabi-objcopy", "arm-none-eabi-nm"}) {
+    if (test::findProgram(tool).empty()) GTEST_SKIP() << "no " << tool << " on PATH";
+  }
+  // The README's commands, run in a copy of the example at the same place
+  // below a folder of its own, so that nothing is written into the sources.
+  const std::string readme = test::readText(fs::path(TARN_SOURCE_DIR) / "README.md");
+  const size_t section = readme.find("## On the handheld: examples/handheld");
+  ASSERT_NE(section, std::string::npos);
+  const size_t block = readme.find("```sh\n", section);
+  ASSERT_NE(block, std::string::npos);
+  std::string commands = readme.substr(block + 6, readme.find("```\n", block + 6) - block - 6);
+  const size_t placeholder = commands.find("<prefix>");
+  ASSERT_NE(placeholder, std::string::npos) << commands;
+  commands.replace(placeholder, 8, prefix_.string());
+  fs::create_directories(dir_ / "tree/examples");
+  fs::copy(fs::path(TARN_SOURCE_DIR) / "examples/handheld", dir_ / "tree/examples/handheld",
+           fs::copy_options::recursive);
+  const RunResult built = test::runTool("/bin/sh", {"-c", commands}, dir_ / "tree");
+  ASSERT_EQ(built.status, 0) << commands << built.out << built.err;
+  EXPECT_EQ((built.out + built.err).find("warning:"), std::string::npos) << built.out << built.err;
+  const fs::path build = dir_ / "tree/build/handheld";
+
+  // The asset arrays and their block types, from the generated headers, and
+  // their bytes, from the C files beside them.
+  std::map<std::string, int> formats;
+  std::map<std::string, Bytes> arrays;
+  const std::regex array(R"(extern const uint8_t (\w+)\[)");
+  for (const auto& entry : fs::directory_iterator(build / "tarn_assets/handheld")) {
+    if (entry.path().extension() != ".h" || entry.path().filename() == "assets.h") continue;
+    const std::string header = test::readText(entry.path());
+    for (std::sregex_iterator at(header.begin(), header.end(), array), end; at != end; ++at) {
+      std::string macro = (*at)[1].str() + "_FORMAT ";
+      for (char& c : macro) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const size_t found = header.find("#define " + macro);
+      ASSERT_NE(found, std::string::npos) << macro;
+      formats[(*at)[1].str()] = std::stoi(header.substr(found + 8 + macro.size()), nullptr, 16);
+      const std::string source = test::readText(fs::path(entry.path()).replace_extension(".c"));
+      const size_t start = source.find(" " + (*at)[1].str() + "[");
+      ASSERT_NE(start, std::string::npos) << (*at)[1].str();
+      const std::string body = source.substr(start, source.find("};", start) - start);
+      const std::regex hex("0x([0-9a-f]{2})");
+      Bytes& bytes = arrays[(*at)[1].str()];
+      for (std::sregex_iterator b(body.begin(), body.end(), hex), none; b != none; ++b) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi((*b)[1].str(), nullptr, 16)));
+      }
+      EXPECT_EQ(bytes.size(), std::stoul(source.substr(start + (*at)[1].length() + 2)));
+    }
+  }
+  EXPECT_EQ(formats.size(), 6u) << "tiles, palette and map; tiles and palette; bitmap";
+
+  const RunResult symbols = test::runTool(test::findProgram("arm-none-eabi-nm").string(),
+                                          {(build / "handheld.elf").string()}, dir_.path());
+  ASSERT_EQ(symbols.status, 0) << symbols.err;
+  std::map<std::string, uint32_t> addresses;
+  std::istringstream lines(symbols.out);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) {
+    addresses[name] = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+  }
+  const Bytes rom = test::readFile(build / "handheld.bin");
+  ASSERT_GT(rom.size(), 0xC0u);
+  for (const auto& [name, format] : formats) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(addresses.count(name), 1u);
+    const uint32_t address = addresses[name];
+    EXPECT_EQ(address % 4, 0u);
+    ASSERT_GE(address, 0x08000000u);
+    const Bytes& bytes = arrays[name];
+    ASSERT_LE(address - 0x08000000u + bytes.size(), rom.size());
+    EXPECT_EQ(rom[address - 0x08000000u], format);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rom.begin() + (address - 0x08000000u)));
+  }
+  EXPECT_EQ(rom[3], 0xEA) << "an ARM branch, always taken, at the entry";
+  EXPECT_EQ(std::count(rom.begin() + 4, rom.begin() + 0xA0, 0), 0xA0 - 4);
 }
 
 #endif  // TARN_PATH

@@ -1,0 +1,431 @@
+// Runs GNU make on small projects that include the source tree's tarn.mk and
+// convert with the built tarn: the default goal, what reconverts after which
+// change, folders read afresh at each run, names and their collisions, a
+// missing source, and the header of all assets compiled into a program.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/png_writer.h"
+#include "support/test_support.h"
+
+#ifdef TARN_PATH
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::RunResult;
+using test::TempDir;
+
+// An 8x8 picture of two colours.
+Bytes picture(uint32_t colour) {
+  std::vector<uint32_t> rgba;
+  for (int i = 0; i < 64; ++i) rgba.push_back(i % 3 == 0 ? 0x000000FFu : colour);
+  return test::makeRgbaPng(8, 8, rgba);
+}
+
+std::string fragment() {
+  return (fs::path(TARN_SOURCE_DIR) / "cmake/tarn.mk").string();
+}
+
+// Counts the lines of `text` that hold `word`.
+int linesWith(const std::string& text, const std::string& word) {
+  int count = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.substr(start, end - start).find(word) != std::string::npos) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// Gives every file below `dir` one time in the past, so that a file renewed
+// afterwards is newer than everything, however coarse the file times.
+void ageAll(const fs::path& dir) {
+  const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(100);
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) fs::last_write_time(entry.path(), past);
+  }
+}
+
+void renew(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now());
+}
+
+std::set<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::set<std::string> set;
+  for (std::string word; in >> word;) set.insert(word);
+  return set;
+}
+
+class tarnMk : public testing::Test {
+ protected:
+  void SetUp() override {
+    make_ = test::findProgram("make");
+    if (make_.empty()) GTEST_SKIP() << "no make on PATH";
+    // A copy of tarn of its own, so that a test may renew it.
+    tarn_ = dir_ / "bin/tarn";
+    fs::create_directories(tarn_.parent_path());
+    fs::copy_file(TARN_PATH, tarn_);
+    fs::permissions(tarn_, fs::perms::owner_all);
+  }
+
+  // A Makefile of `head`, the include, then `tail`.
+  void makefile(const std::string& head, const std::string& tail) {
+    test::writeText(dir_ / "Makefile", "TARN := " + tarn_.string() + "\n" + head + "include " +
+                                           fragment() + "\n" + tail);
+  }
+
+  RunResult make(const std::vector<std::string>& args = {}) {
+    return test::runTool(make_.string(), args, dir_.path());
+  }
+
+  // The output of the Makefile's `show` rule.
+  std::string show(const std::string& variable) {
+    const RunResult shown = make({"show", "WHAT=" + variable});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    return shown.out;
+  }
+
+  TempDir dir_;
+  fs::path make_;
+  fs::path tarn_;
+};
+
+const char* const kShowRule = "show: ; @echo $($(WHAT))\n";
+
+// Including the fragment defines rules, yet `make` builds the Makefile's own
+// first target, whether it comes after the include or before it.
+TEST_F(tarnMk, DefaultGoalStaysTheMakefilesOwn) {
+  fs::create_directories(dir_ / "gfx");
+  test::writeFile(dir_ / "gfx/hero.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "level.bin", test::randomBytes(40, 1));
+  struct Case {
+    const char* name;
+    const char* head;
+    const char* tail;
+  };
+  const std::vector<Case> cases = {
+      {"all after the include", "TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n",
+       "all: $(TARN_SOURCES) $(TARN_HEADER)\n\t@echo built all\nother:\n\t@echo built other\n"},
+      {"all before the include",
+       "TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
+       "all: tarn_assets/gfx/hero.c tarn_assets/level.c tarn_assets/assets.h\n\t@echo built all\n",
+       "other:\n\t@echo built other\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "tarn_assets");
+    makefile(c.head, c.tail);
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_NE(built.out.find("built all\n"), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("built other"), std::string::npos) << built.out;
+    EXPECT_TRUE(fs::exists(dir_ / "tarn_assets/gfx/hero.c"));
+    EXPECT_TRUE(fs::exists(dir_ / "tarn_assets/level.h"));
+  }
+
+  // The rule-per-file call of earlier versions now says what to do instead.
+  makefile("", "$(eval $(call tarn_pack_rule,level.bin))\nall:\n\t@echo built all\n");
+  const RunResult refused = make();
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("list level.bin in TARN_DATA"), std::string::npos) << refused.err;
+}
+
+// After a full build `make -q` holds; each change reconverts exactly the
+// assets it concerns, and afterwards `make -q` holds again.
+TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
+  fs::create_directories(dir_ / "gfx");
+  test::writeFile(dir_ / "gfx/hero.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "level.bin", test::randomBytes(40, 1));
+  makefile(
+      "TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := level.bin\n"
+      "TARN_GFX_OPTIONS ?= -z lz77-vram\n",
+      "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+  const fs::path otherTarn = dir_ / "other/tarn";
+  fs::create_directories(otherTarn.parent_path());
+  fs::copy_file(tarn_, otherTarn);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // of make: variables set on its command line
+    void (*change)(const fs::path& dir);
+    int gfx;   // conversions by tarn gfx expected
+    int pack;  // by tarn pack
+  };
+  const auto none = [](const fs::path&) {};
+  const std::vector<Case> cases = {
+      {"nothing changed", {}, none, 0, 0},
+      {"graphics options", {"TARN_GFX_OPTIONS=-z rle"}, none, 1, 0},
+      {"graphics options back", {}, none, 1, 0},
+      {"pack options", {"TARN_PACK_OPTIONS=-z lz77"}, none, 0, 1},
+      {"pack options back", {}, none, 0, 1},
+      {"another TARN", {"TARN=" + otherTarn.string()}, none, 1, 1},
+      {"TARN back", {}, none, 1, 1},
+      {"TARN rebuilt", {}, [](const fs::path& dir) { renew(dir / "bin/tarn"); }, 1, 1},
+      {"source edited", {}, [](const fs::path& dir) { renew(dir / "level.bin"); }, 0, 1},
+      {"options file created",
+       {},
+       [](const fs::path& dir) { test::writeText(dir / "gfx/hero.png.tarn", "compress = none\n"); },
+       1,
+       0},
+      {"options file edited",
+       {},
+       [](const fs::path& dir) { renew(dir / "gfx/hero.png.tarn"); },
+       1,
+       0},
+      {"options file removed",
+       {},
+       [](const fs::path& dir) { fs::remove(dir / "gfx/hero.png.tarn"); },
+       1,
+       0},
+  };
+  const RunResult first = make();
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(linesWith(first.out, " gfx "), 1) << first.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ageAll(dir_.path());
+    c.change(dir_.path());
+    std::vector<std::string> question = c.args;
+    question.insert(question.begin(), "-q");
+    EXPECT_EQ(make(question).status, c.gfx + c.pack == 0 ? 0 : 1);
+    const RunResult built = make(c.args);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(linesWith(built.out, " gfx "), c.gfx) << built.out;
+    EXPECT_EQ(linesWith(built.out, " pack "), c.pack) << built.out;
+    EXPECT_EQ(make(question).status, 0) << "still out of date after the build";
+  }
+  // The options reached tarn: the last build had none but the options file's.
+  EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/hero.h").find("lz77-vram"), std::string::npos);
+}
+
+// Every picture below the graphics folder and every data file below the data
+// folder, named after its path there; new files are converted and removed
+// ones left out at the next run.
+TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
+  fs::create_directories(dir_ / "gfx/enemies");
+  fs::create_directories(dir_ / "gfx/.cache");
+  fs::create_directories(dir_ / "data/levels");
+  test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "gfx/1level.png", picture(0x20F040FFu));
+  test::writeFile(dir_ / "gfx/hero-run.png", picture(0xF04020FFu));
+  test::writeFile(dir_ / "gfx/hero-run.json", test::bytesOf("{}"));
+  test::writeText(dir_ / "gfx/enemies/bat.png.tarn", "compress = rle\n");
+  test::writeText(dir_ / "gfx/notes.txt", "not a picture\n");
+  test::writeFile(dir_ / "gfx/.hidden.png", picture(0xFFFFFFFFu));
+  test::writeFile(dir_ / "gfx/.cache/old.png", picture(0xFFFFFFFFu));
+  test::writeFile(dir_ / "data/levels/one.bin", test::randomBytes(30, 2));
+  test::writeFile(dir_ / "data/_intro.txt", test::bytesOf("hello"));
+  test::writeText(dir_ / "data/levels/one.bin.tarn", "compress = lz77\n");
+  test::writeFile(dir_ / "data/walk.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "data/walk.json", test::bytesOf("{\"frames\": []}"));
+  test::writeFile(dir_ / "data/table.json", test::bytesOf("[1, 2]"));
+  test::writeFile(dir_ / "data/.keep", {});
+  makefile("TARN_GRAPHICS_DIR := gfx/\nTARN_DATA_DIR := data\n",
+           std::string("all: $(TARN_SOURCES) $(TARN_HEADER)\n") + kShowRule);
+
+  const RunResult built = make();
+  ASSERT_EQ(built.status, 0) << built.err;
+  // Each asset: its generated file, and an array the name must give.
+  struct Expected {
+    const char* file;
+    const char* symbol;
+  };
+  const std::vector<Expected> assets = {
+      {"gfx/enemies/bat.c", "enemies_bat_tiles"},
+      {"gfx/1level.c", "asset_1level_tiles"},
+      {"gfx/hero-run.c", "hero_run_tiles"},
+      {"data/levels/one.c", "levels_one["},
+      {"data/_intro.c", "asset__intro["},
+      {"data/walk.c", "walk["},
+      {"data/table.c", "table["},
+  };
+  for (const Expected& asset : assets) {
+    SCOPED_TRACE(asset.file);
+    const std::string text = test::readText(dir_ / "tarn_assets" / asset.file);
+    EXPECT_NE(text.find(asset.symbol), std::string::npos) << text;
+  }
+  const std::set<std::string> objects = {
+      "tarn_assets/gfx/enemies/bat.o", "tarn_assets/gfx/1level.o",  "tarn_assets/gfx/hero-run.o",
+      "tarn_assets/data/levels/one.o", "tarn_assets/data/_intro.o", "tarn_assets/data/walk.o",
+      "tarn_assets/data/table.o"};
+  EXPECT_EQ(words(show("TARN_OBJECTS")), objects);
+  // The options files were used.
+  EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/enemies/bat.h").find("\"rle\""),
+            std::string::npos);
+  EXPECT_NE(test::readText(dir_ / "tarn_assets/data/levels/one.h").find("\"lz77\""),
+            std::string::npos);
+  EXPECT_EQ(make({"-q"}).status, 0);
+
+  // A new picture is converted alone and joins the header; a removed one
+  // leaves the lists and the header.
+  test::writeFile(dir_ / "gfx/enemies/rat.png", picture(0x808080FFu));
+  fs::remove(dir_ / "gfx/1level.png");
+  const RunResult again = make();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(linesWith(again.out, " gfx "), 1) << again.out;
+  EXPECT_NE(again.out.find("enemies_rat"), std::string::npos) << again.out;
+  const std::string header = test::readText(dir_ / "tarn_assets/assets.h");
+  EXPECT_NE(header.find("#include \"gfx/enemies/rat.h\"\n"), std::string::npos) << header;
+  EXPECT_EQ(header.find("1level"), std::string::npos) << header;
+  std::set<std::string> now = objects;
+  now.erase("tarn_assets/gfx/1level.o");
+  now.insert("tarn_assets/gfx/enemies/rat.o");
+  EXPECT_EQ(words(show("TARN_OBJECTS")), now);
+  EXPECT_EQ(make({"-q"}).status, 0);
+}
+
+// Two assets that would define one symbol are refused before anything runs,
+// naming both files; so is a source that is not there, as such.
+TEST_F(tarnMk, RefusesCollisionsAndMissingSources) {
+  fs::create_directories(dir_ / "gfx/enemies");
+  fs::create_directories(dir_ / "data");
+  test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "gfx/enemies_bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "gfx/hero.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "data/hero.bin", test::randomBytes(8, 3));
+  test::writeFile(dir_ / "data/hero_tiles.bin", test::randomBytes(8, 3));
+  test::writeFile(dir_ / "data/hero.txt", test::randomBytes(8, 3));
+  struct Case {
+    const char* variables;
+    const char* message;  // expected on standard error
+  };
+  const std::vector<Case> cases = {
+      {"TARN_GRAPHICS_DIR := gfx\n",
+       "tarn.mk: gfx/enemies/bat.png and gfx/enemies_bat.png would define the same symbols"},
+      {"TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := data/hero.bin\n",
+       "tarn.mk: gfx/hero.png and data/hero.bin would define the same symbols (hero)"},
+      {"TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := data/hero_tiles.bin\n",
+       "tarn.mk: gfx/hero.png and data/hero_tiles.bin would define the same symbols (hero_tiles)"},
+      {"TARN_DATA := data/hero.bin data/hero.txt\n",
+       "tarn.mk: data/hero.bin and data/hero.txt would define the same symbols (hero)"},
+      {"TARN_GRAPHICS := gfx/enemies/bat.png\nTARN_GRAPHICS_DIR := gfx/enemies\n",
+       "tarn.mk: gfx/enemies/bat.png is given twice"},
+      {"TARN_GRAPHICS := gfx/hero.png\nTARN_DATA := data/hero.png\n",
+       "tarn.mk: gfx/hero.png and data/hero.png would define the same symbols (hero)"},
+      {"TARN_DATA := data/hero.bin data/missing.txt\n",
+       "tarn.mk: source file data/missing.txt not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables);
+    makefile(c.variables, "all: $(TARN_SOURCES)\n");
+    const RunResult refused = make();
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("No rule to make target"), std::string::npos) << refused.err;
+  }
+}
+
+// The header of all assets, at its default place or elsewhere, compiles in
+// a program that uses every asset through it.
+TEST_F(tarnMk, HeaderOfAllAssetsCompiles) {
+  const fs::path cc = test::findProgram("cc");
+  if (cc.empty()) GTEST_SKIP() << "no cc on PATH";
+  fs::create_directories(dir_ / "gfx/enemies");
+  test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "level.bin", test::randomBytes(64, 4));
+  test::writeText(dir_ / "main.c",
+                  "#include <stdio.h>\n#include HEADER\n"
+                  "int main(void) {\n"
+                  "  printf(\"%d %d %s %d %d\\n\", ENEMIES_BAT_TILE_COUNT, LEVEL_DATA_DECODED_SIZE,"
+                  " LEVEL_DATA_CHAIN, LEVEL_DATA_FORMAT, level[0]);\n"
+                  "  const volatile uint8_t* tiles = enemies_bat_tiles;\n"
+                  "  (void)tiles[0];\n  return 0;\n}\n");
+  struct Case {
+    const char* header;  // TARN_HEADER, or empty for the default
+    const char* include;
+  };
+  const std::vector<Case> cases = {{"", "\"assets.h\""}, {"include/all.h", "\"all.h\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.include);
+    fs::remove_all(dir_ / "tarn_assets");
+    const std::string header = *c.header ? std::string("TARN_HEADER := ") + c.header + "\n" : "";
+    makefile(
+        "TARN_GRAPHICS_DIR := gfx\nTARN_DATA := level.bin\nTARN_PACK_OPTIONS := -z rle\n" + header,
+        std::string("CFLAGS += -Wall -Werror -I$(TARN_DIR) -Iinclude '-DHEADER=") + c.include +
+            "'\ngame: main.o $(TARN_OBJECTS)\n\t$(CC) -o $@ $^\n"
+            "main.o: main.c $(TARN_HEADER)\n");
+    fs::remove(dir_ / "main.o");
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    const RunResult game = test::runTool((dir_ / "game").string(), {}, dir_.path());
+    EXPECT_EQ(game.status, 0);
+    // The block starts with its type byte, run-length's 0x30.
+    EXPECT_EQ(game.out, "1 64 rle 48 48\n");
+  }
+}
+
+// The complete Makefile that the README and the fragment's opening comment
+// show, run as written but for the places of tarn and the fragment.
+TEST_F(tarnMk, DocumentedMakefileBuilds) {
+  if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
+  const std::string readme = test::readText(fs::path(TARN_SOURCE_DIR) / "README.md");
+  const size_t block = readme.find("```make\n");
+  ASSERT_NE(block, std::string::npos);
+  const std::string fromReadme =
+      readme.substr(block + 8, readme.find("```\n", block + 8) - block - 8);
+  // The comment's lines after "A complete Makefile:", without their "#   ".
+  std::string fromComment;
+  std::istringstream comment(test::readText(fragment()));
+  bool inside = false;
+  for (std::string line; std::getline(comment, line);) {
+    if (!inside) {
+      inside = line.ends_with("A complete Makefile:");
+    } else if (line.starts_with("#   ")) {
+      fromComment += line.substr(4) + "\n";
+    } else if (line == "#") {
+      fromComment += "\n";
+    } else {
+      break;
+    }
+  }
+  fs::create_directories(dir_ / "gfx/enemies");
+  fs::create_directories(dir_ / "title");
+  fs::create_directories(dir_ / "data");
+  test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeFile(dir_ / "title/logo.png", picture(0xF0F0F0FFu));
+  test::writeFile(dir_ / "data/speeds.bin", test::randomBytes(20, 6));
+  test::writeText(dir_ / "main.c",
+                  "#include <stdio.h>\n#include \"assets.h\"\n"
+                  "int main(void) {\n"
+                  "  printf(\"%s %s %s\\n\", ENEMIES_BAT_TILES_CHAIN, LOGO_TILES_CHAIN,"
+                  " SPEEDS_DATA_CHAIN);\n"
+                  "  return speeds[0] != SPEEDS_DATA_FORMAT;\n}\n");
+  for (const auto& [name, text] : {std::pair{"README", fromReadme}, {"tarn.mk", fromComment}}) {
+    SCOPED_TRACE(name);
+    std::string makefile;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("TARN := ")) line = "TARN := " + tarn_.string();
+      if (line.starts_with("include ")) line = "include " + fragment();
+      makefile += line + "\n";
+    }
+    ASSERT_NE(makefile.find("game:"), std::string::npos) << makefile;
+    test::writeText(dir_ / "Makefile", makefile);
+    fs::remove_all(dir_ / "tarn_assets");
+    fs::remove(dir_ / "main.o");
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << makefile << built.out << built.err;
+    const RunResult game = test::runTool((dir_ / "game").string(), {}, dir_.path());
+    EXPECT_EQ(game.status, 0);
+    EXPECT_EQ(game.out, "lz77-vram lz77-vram lz77\n");
+    EXPECT_EQ(make({"-q"}).status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tarn
+
+#endif  // TARN_PATH
