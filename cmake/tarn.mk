@@ -6,7 +6,7 @@
 #   TARN_GRAPHICS_DIR := gfx                # every .png .bmp .aseprite .ase
 #   TARN_DATA_DIR := data                   # every other file
 #   TARN_GRAPHICS := title/logo.png         # single files may be listed too
-#   TARN_GFX_OPTIONS := -z lz77-vram
+#   TARN_GFX_OPTIONS := -z lz77
 #   TARN_PACK_OPTIONS := -z lz77
 #   include /usr/local/share/tarn/tarn.mk
 #
@@ -55,8 +55,8 @@
 # `make`.
 #
 # Everything the handheld needs of the arrays is in them already: tarn aligns
-# each one to 4 bytes. Give tiles, bitmaps and maps that are decompressed
-# into video memory -z lz77-vram, never plain lz77.
+# each one to 4 bytes, and writes the stage decoded last safe for video
+# memory wherever a section goes there (pass --wram for work memory).
 
 TARN ?= tarn
 TARN_DIR ?= tarn_assets

@@ -2,8 +2,8 @@
  * banks with a 2x2 sprite that the direction pad moves, and, while button A
  * is held, a bitmap screen. Every picture is decompressed from ROM by the
  * console's routines straight into video and palette memory, chosen by the
- * generated header's _FORMAT and _CHAIN macros alone; the sizes, counts and
- * layouts checked below come from the same header. */
+ * generated header's _FORMAT, _STAGES and _MEMORY macros alone; the buffer
+ * sizes, counts and layouts checked below come from the same header. */
 
 #include <stdint.h>
 
@@ -46,26 +46,22 @@ Decompress lz77ToWork, lz77ToVideo, huffmanToAny, runLengthToWork, runLengthToVi
 #define SCREEN_HEIGHT 160
 #define BACKGROUND_SCREEN_BLOCK 31
 
-/* The routines write whole units: a destination holds the decoded size
- * rounded up to 4. */
-#define ROUND_UP_4(size) (((size) + 3u) & ~3u)
-
 /* What this program's set-up relies on, from the header. */
 _Static_assert(BACKGROUND_MAP_WIDTH == 32 && BACKGROUND_MAP_HEIGHT == 32,
                "BG0 is set up for one 32x32 screen block");
-_Static_assert(ROUND_UP_4(BACKGROUND_MAP_DECODED_SIZE) <= 0x800, "the map fits its screen block");
-_Static_assert(BACKGROUND_TILE_BASE * 32 + ROUND_UP_4(BACKGROUND_TILES_DECODED_SIZE) <=
+_Static_assert(BACKGROUND_MAP_BUFFER_SIZE <= 0x800, "the map fits its screen block");
+_Static_assert(BACKGROUND_TILE_BASE * 32 + BACKGROUND_TILES_BUFFER_SIZE <=
                    BACKGROUND_SCREEN_BLOCK * 0x800u,
                "the tiles end below the map");
 _Static_assert(BACKGROUND_BPP == 4, "BG0 is set up for 16-colour tiles");
-_Static_assert(BACKGROUND_BANK_BASE * 32 + ROUND_UP_4(BACKGROUND_PALETTE_DECODED_SIZE) <= 512,
+_Static_assert(BACKGROUND_BANK_BASE * 32 + BACKGROUND_PALETTE_BUFFER_SIZE <= 512,
                "the banks fit the background palette");
 _Static_assert(HERO_METATILE_WIDTH == 2 && HERO_METATILE_HEIGHT == 2 && HERO_BPP == 4,
                "the sprite is set up as 16x16 pixels of 16 colours");
-_Static_assert(ROUND_UP_4(HERO_PALETTE_DECODED_SIZE) <= 512, "one sprite palette");
+_Static_assert(HERO_PALETTE_BUFFER_SIZE <= 512, "one sprite palette");
 _Static_assert(TITLE_WIDTH == SCREEN_WIDTH && TITLE_HEIGHT == SCREEN_HEIGHT && TITLE_BPP == 16,
                "the bitmap fills the screen in 15-bit colours");
-_Static_assert(ROUND_UP_4(TITLE_BITMAP_DECODED_SIZE) <= 0x14000, "the bitmap fits its frame");
+_Static_assert(TITLE_BITMAP_BUFFER_SIZE <= 0x14000, "the bitmap fits its frame");
 
 /* The routine of each block type, for work and for video memory. */
 struct Decoder {
@@ -79,10 +75,16 @@ static const struct Decoder kDecoders[] = {
     {0x81, diff8ToWork, diff8ToVideo},  {0x82, diff16ToAny, diff16ToAny},
 };
 
-/* Two buffers in the large work memory for the inner blocks of a chain:
- * each stage but the last decodes into one of them. */
-#define STAGE_BUFFER_SIZE 0x10000u
-static uint8_t stageBuffers[2][STAGE_BUFFER_SIZE] __attribute__((section(".ewram"), aligned(4)));
+/* Two scratch buffers in the large work memory for the inner blocks of a
+ * chain: each stage but the last decodes into one of them, alternately. The
+ * headers state the size each section's chain needs. */
+#define LARGER(a, b) ((a) > (b) ? (a) : (b))
+#define SCRATCH_SIZE                                                                \
+  LARGER(LARGER(LARGER(BACKGROUND_TILES_SCRATCH_SIZE, BACKGROUND_MAP_SCRATCH_SIZE), \
+                LARGER(BACKGROUND_PALETTE_SCRATCH_SIZE, HERO_TILES_SCRATCH_SIZE)),  \
+         LARGER(HERO_PALETTE_SCRATCH_SIZE, TITLE_BITMAP_SCRATCH_SIZE))
+static uint8_t stageBuffers[2][LARGER(SCRATCH_SIZE, 4)]
+    __attribute__((section(".ewram"), aligned(4)));
 
 static void halt(uint16_t colour) {
   DISPLAY_CONTROL = MODE_BITMAP16 | SHOW_BG2;
@@ -101,20 +103,14 @@ static Decompress* decoderOf(uint8_t format, int toVideo) {
   return 0;
 }
 
-static uint32_t stageCount(const char* chain) {
-  if (chain[0] == '\0') return 0;
-  uint32_t count = 1;
-  for (; *chain != '\0'; ++chain) count += *chain == ',';
-  return count;
-}
-
-/* Decodes one section of `size` stored bytes, whose outermost block has type
- * `format`, into `destination`. The stages of a chain run in reverse: the
- * outermost block (the last stage) first, each into a buffer of its own,
- * the inner blocks' types read from their own header words. */
+/* Decodes one section of `size` stored bytes and `stages` stages, whose
+ * outermost block has type `format`, into `destination`. The stages of a
+ * chain run in reverse: the outermost block (the last stage) first, each
+ * inner one into a scratch buffer, their types read from their own header
+ * words; the last step writes the destination, in video memory with the
+ * routine for it. */
 static void load(void* destination, const uint8_t* source, uint32_t size, uint8_t format,
-                 const char* chain, int toVideo) {
-  uint32_t stages = stageCount(chain);
+                 uint32_t stages, int toVideo) {
   if (stages == 0) {
     /* Stored as it is: copied in 16-bit units, which every memory takes. */
     for (uint32_t i = 0; i + 1 < size; i += 2) {
@@ -123,14 +119,18 @@ static void load(void* destination, const uint8_t* source, uint32_t size, uint8_
     return;
   }
   for (uint32_t buffer = 0; stages > 1; --stages, buffer ^= 1u) {
-    const uint32_t decoded = source[1] | (uint32_t)source[2] << 8 | (uint32_t)source[3] << 16;
-    if (ROUND_UP_4(decoded) > STAGE_BUFFER_SIZE) halt(0x7C00); /* blue: a stage too large */
     decoderOf(format, 0)(source, stageBuffers[buffer]);
     source = stageBuffers[buffer];
     format = source[0];
   }
   decoderOf(format, toVideo)(source, destination);
 }
+
+/* One section by its header's names alone: NAME_S_SIZE, _FORMAT, _STAGES and
+ * _MEMORY ("vram" or "wram", where tarn was told it goes). */
+#define LOAD(destination, symbol, SECTION)                                          \
+  load((destination), (symbol), SECTION##_SIZE, SECTION##_FORMAT, SECTION##_STAGES, \
+       SECTION##_MEMORY[0] == 'v')
 
 static void waitForNextFrame(void) {
   while (DISPLAY_LINE >= SCREEN_HEIGHT) {
@@ -148,15 +148,13 @@ static void placeSprite(int x, int y) {
 static void showBackground(int x, int y) {
   DISPLAY_CONTROL = FORCED_BLANK;
   /* The map's entries count tiles from BACKGROUND_TILE_BASE on. */
-  load((uint8_t*)CHARACTER_BLOCK(0) + BACKGROUND_TILE_BASE * 32, background_tiles,
-       BACKGROUND_TILES_SIZE, BACKGROUND_TILES_FORMAT, BACKGROUND_TILES_CHAIN, 1);
-  load(SCREEN_BLOCK(BACKGROUND_SCREEN_BLOCK), background_map, BACKGROUND_MAP_SIZE,
-       BACKGROUND_MAP_FORMAT, BACKGROUND_MAP_CHAIN, 1);
+  LOAD((uint8_t*)CHARACTER_BLOCK(0) + BACKGROUND_TILE_BASE * 32, background_tiles,
+       BACKGROUND_TILES);
+  LOAD(SCREEN_BLOCK(BACKGROUND_SCREEN_BLOCK), background_map, BACKGROUND_MAP);
   /* The map's entries name banks from BACKGROUND_BANK_BASE on. */
-  load((uint8_t*)BG_PALETTE + BACKGROUND_BANK_BASE * 32, background_palette,
-       BACKGROUND_PALETTE_SIZE, BACKGROUND_PALETTE_FORMAT, BACKGROUND_PALETTE_CHAIN, 1);
-  load(SPRITE_TILES, hero_tiles, HERO_TILES_SIZE, HERO_TILES_FORMAT, HERO_TILES_CHAIN, 1);
-  load(SPRITE_PALETTE, hero_palette, HERO_PALETTE_SIZE, HERO_PALETTE_FORMAT, HERO_PALETTE_CHAIN, 1);
+  LOAD((uint8_t*)BG_PALETTE + BACKGROUND_BANK_BASE * 32, background_palette, BACKGROUND_PALETTE);
+  LOAD(SPRITE_TILES, hero_tiles, HERO_TILES);
+  LOAD(SPRITE_PALETTE, hero_palette, HERO_PALETTE);
   /* Tiles from character block 0, the map in its screen block, 16 colours. */
   BG0_CONTROL = (uint16_t)(0u << 2 | BACKGROUND_SCREEN_BLOCK << 8);
   /* Every other sprite hidden. */
@@ -167,8 +165,7 @@ static void showBackground(int x, int y) {
 
 static void showBitmap(void) {
   DISPLAY_CONTROL = FORCED_BLANK;
-  load((void*)VIDEO_MEMORY, title_bitmap, TITLE_BITMAP_SIZE, TITLE_BITMAP_FORMAT,
-       TITLE_BITMAP_CHAIN, 1);
+  LOAD((void*)VIDEO_MEMORY, title_bitmap, TITLE_BITMAP);
   DISPLAY_CONTROL = MODE_BITMAP16 | SHOW_BG2;
 }
 
