@@ -26,5 +26,6 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
-                libcli11-dev:/usr/include/CLI/CLI.hpp)
+                libcli11-dev:/usr/include/CLI/CLI.hpp zlib1g-dev:/usr/include/zlib.h
+                nlohmann-json3-dev:/usr/include/nlohmann/json.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
