@@ -340,11 +340,7 @@ class Reader {
     }
     for (const AsepriteCel& other : doc_.frames[source].cels) {
       if (other.layer != cel.layer) continue;
-      const uint32_t layer = cel.layer;
-      const int32_t zIndex = cel.zIndex;
       cel = other;
-      cel.layer = layer;
-      cel.zIndex = zIndex;
       cel.linked = true;
       return {};
     }

@@ -18,8 +18,9 @@
 // - The palette is the one the first frame defines; palette chunks in later
 //   frames (palette changes over time) are skipped, since a conversion has
 //   one palette. Entries of 0x0011 chunks (0-63) become (v * 255 + 31) / 63.
-// - A linked cel shows the pixels, position and opacity of the cel it links
-//   to; a link must name an earlier frame that has a cel on the same layer.
+// - A linked cel shows the pixels, position, opacity and z-index of the cel
+//   it links to; a link must name an earlier frame that has a cel on the
+//   same layer.
 // - Layer opacity is read only when the header says it is valid (flag bit
 //   0); otherwise every layer is opaque (255).
 // - A layer whose child level finds no earlier group of a smaller level is
