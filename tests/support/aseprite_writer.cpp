@@ -1,7 +1,8 @@
 #include "support/aseprite_writer.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <stdexcept>
 
 namespace tarn::test {
 namespace {
@@ -25,7 +26,9 @@ void string(Bytes& out, const std::string& text) {
 Bytes compress(const Bytes& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   Bytes out(size);
-  EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    throw std::runtime_error("the cel's pixels do not compress");
+  }
   out.resize(size);
   return out;
 }
@@ -218,8 +221,8 @@ size_t findAseChunk(const Bytes& file, uint16_t type, size_t frame, size_t n) {
   for (size_t at = start + 16; at + 6 <= end; at += dwordAt(file, at)) {
     if ((file[at + 4] | file[at + 5] << 8) == type && n-- == 0) return at;
   }
-  ADD_FAILURE() << "no chunk of type " << type << " in frame " << frame;
-  return 0;
+  throw std::out_of_range("no chunk of type " + std::to_string(type) + " in frame " +
+                          std::to_string(frame));
 }
 
 void putWord(Bytes& file, size_t at, uint16_t value) {

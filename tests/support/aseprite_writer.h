@@ -80,8 +80,8 @@ struct AseFile {
 Bytes makeAseprite(const AseFile& file);
 
 /// Offset of the n-th chunk (from 0) of `type` in frame `frame` of a file
-/// made by makeAseprite: the offset of its size field. Fails the test when
-/// there is none.
+/// made by makeAseprite: the offset of its size field. Throws
+/// std::out_of_range when there is none (a test reports it as a failure).
 size_t findAseChunk(const Bytes& file, uint16_t type, size_t frame = 0, size_t n = 0);
 
 /// Offset of frame `frame`'s header.
