@@ -30,17 +30,12 @@ void write(const fs::path& dir, const Bytes& bytes) {
 
 AseCel cel(const AseFile& file, uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h,
            AseCelKind kind) {
-  AseCel c;
-  c.layer = layer;
-  c.x = x;
-  c.y = y;
-  c.width = w;
-  c.height = h;
-  c.kind = kind;
-  c.opacity = 200;
+  Bytes pixels;
   for (uint32_t i = 0; i < uint32_t{w} * h * (file.depth / 8); ++i) {
-    c.pixels.push_back(static_cast<uint8_t>(file.depth == 8 ? i % 5 : i * 29 + layer * 70));
+    pixels.push_back(static_cast<uint8_t>(file.depth == 8 ? i % 5 : i * 29 + layer * 70));
   }
+  AseCel c = imageCel(layer, x, y, w, h, std::move(pixels), kind);
+  c.opacity = 200;
   return c;
 }
 
@@ -66,9 +61,7 @@ void asepriteSeeds(const fs::path& dir) {
                       cel(file, 2, 3, 2, 5, 4, AseCelKind::raw),
                       cel(file, 3, -2, -1, 6, 6, AseCelKind::compressed),
                       cel(file, 4, 8, 7, 6, 6, AseCelKind::raw)}};
-      AseCel link;
-      link.layer = 0;
-      link.kind = AseCelKind::linked;
+      const AseCel link = linkedCel(0, 0);
       AseFrame second{150, {link, cel(file, 2, 1, 1, 4, 4, AseCelKind::compressed)}};
       AseFrame third{80, {link}};
       third.useOldChunkCount = true;

@@ -18,11 +18,11 @@ namespace {
 
 using test::AseCel;
 using test::AseCelKind;
-using test::AseColor;
 using test::AseFile;
 using test::AseFrame;
 using test::AseLayer;
 using test::Bytes;
+using test::linkedCel;
 
 constexpr uint16_t kVisible = 1;
 constexpr uint16_t kBackground = 8;
@@ -37,35 +37,21 @@ size_t bytesPerPixel(const AseFile& file) {
 // rest partly transparent.
 AseCel patternCel(const AseFile& file, uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h,
                   uint32_t seed, AseCelKind kind = AseCelKind::raw) {
-  AseCel cel;
-  cel.layer = layer;
-  cel.x = x;
-  cel.y = y;
-  cel.width = w;
-  cel.height = h;
-  cel.kind = kind;
+  Bytes pixels;
   for (uint32_t i = 0; i < uint32_t{w} * h; ++i) {
     const uint32_t v = i * 37 + seed * 101;
     if (file.depth == 8) {
-      cel.pixels.push_back(static_cast<uint8_t>(v % 6));
+      pixels.push_back(static_cast<uint8_t>(v % 6));
       continue;
     }
     const uint8_t alphas[] = {0, 255, 128, 37, 200, 255, 1, 90};
     const uint8_t alpha = alphas[(i + seed) % 8];
     for (size_t c = 0; c + 1 < bytesPerPixel(file); ++c) {
-      cel.pixels.push_back(static_cast<uint8_t>(v * (c + 3) + c * 50));
+      pixels.push_back(static_cast<uint8_t>(v * (c + 3) + c * 50));
     }
-    cel.pixels.push_back(alpha);
+    pixels.push_back(alpha);
   }
-  return cel;
-}
-
-AseCel linkedCel(uint16_t layer, uint16_t frame) {
-  AseCel cel;
-  cel.layer = layer;
-  cel.kind = AseCelKind::linked;
-  cel.linkedFrame = frame;
-  return cel;
+  return test::imageCel(layer, x, y, w, h, std::move(pixels), kind);
 }
 
 // ---- The reference: straight from the fixture, one canvas pixel at a time.
@@ -219,8 +205,8 @@ AseFile layeredFile(uint16_t depth) {
   return file;
 }
 
-std::vector<AseColor> smallPalette(size_t n) {
-  std::vector<AseColor> palette;
+std::vector<Rgba> smallPalette(size_t n) {
+  std::vector<Rgba> palette;
   for (size_t i = 0; i < n; ++i) {
     palette.push_back({static_cast<uint8_t>(i * 40), static_cast<uint8_t>(255 - i * 30),
                        static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i == 4 ? 128 : 255)});
@@ -267,7 +253,7 @@ TEST(AsepriteFrames, IndexedFramesKeepIndicesWithTheTransparentIndexAtZero) {
       ASSERT_EQ(picture.palette.size(), 6u);
       for (size_t i = 0; i < 6; ++i) {
         const size_t from = i == 0 ? transparent : i == transparent ? 0 : i;
-        const AseColor& c = file.palette[from];
+        const Rgba& c = file.palette[from];
         const Rgba expected{c.red, c.green, c.blue, i == 0 ? uint8_t{0} : c.alpha};
         EXPECT_EQ(picture.palette[i], expected) << "entry " << i;
       }
@@ -275,19 +261,21 @@ TEST(AsepriteFrames, IndexedFramesKeepIndicesWithTheTransparentIndexAtZero) {
   }
 }
 
-TEST(AsepriteFrames, IndexedPaletteGrowsToEveryIndexUsed) {
+// An indexed file one pixel high, without layers or frames yet.
+AseFile indexedRow(uint16_t width, uint8_t transparentIndex, size_t paletteSize) {
   AseFile file;
-  file.width = 2;
+  file.width = width;
   file.height = 1;
   file.depth = 8;
-  file.transparentIndex = 5;
-  file.palette = smallPalette(2);
+  file.transparentIndex = transparentIndex;
+  file.palette = smallPalette(paletteSize);
+  return file;
+}
+
+TEST(AsepriteFrames, IndexedPaletteGrowsToEveryIndexUsed) {
+  AseFile file = indexedRow(2, 5, 2);
   file.layers = {{"only"}};
-  AseCel cel;
-  cel.width = 2;
-  cel.height = 1;
-  cel.pixels = {1, 9};
-  file.frames = {{100, {cel}}};
+  file.frames = {{100, {test::imageCel(0, 0, 0, 2, 1, {1, 9})}}};
   const Picture picture = compositeOk(readOk(test::makeAseprite(file)), 0);
   EXPECT_EQ(picture.indices, (std::vector<uint8_t>{1, 9}));
   ASSERT_EQ(picture.palette.size(), 10u);
@@ -300,22 +288,12 @@ TEST(AsepriteFrames, IndexedPaletteGrowsToEveryIndexUsed) {
 // background layer, whose pixels of that index cover what is below.
 TEST(AsepriteFrames, TransparentIndexIsClearOutsideBackgroundLayers) {
   for (const bool background : {false, true}) {
-    AseFile file;
-    file.width = 3;
-    file.height = 1;
-    file.depth = 8;
-    file.transparentIndex = 2;
-    file.palette = smallPalette(4);
+    AseFile file = indexedRow(3, 2, 4);
     file.layers = {{"under"},
                    {"over", static_cast<uint16_t>(kVisible | (background ? kBackground : 0))}};
-    AseCel under;
-    under.width = 3;
-    under.height = 1;
-    under.pixels = {1, 1, 1};
-    AseCel over = under;
-    over.layer = 1;
-    over.pixels = {2, 3, 0};
-    file.frames = {{100, {under, over}}};
+    file.frames = {
+        {100,
+         {test::imageCel(0, 0, 0, 3, 1, {1, 1, 1}), test::imageCel(1, 0, 0, 3, 1, {2, 3, 0})}}};
     const Picture picture = compositeOk(readOk(test::makeAseprite(file)), 0);
     // Index 2 is 0 now and 0 is 2.
     const std::vector<uint8_t> want = {background ? uint8_t{0} : uint8_t{1}, 3, 2};
@@ -451,7 +429,7 @@ TEST(AsepriteDocument, DurationsTagsAndLayers) {
 }
 
 TEST(AsepriteDocument, PaletteForms) {
-  const std::vector<AseColor> colors = {{255, 0, 0, 255}, {12, 34, 56, 78}, {0, 0, 255, 255}};
+  const std::vector<Rgba> colors = {{255, 0, 0, 255}, {12, 34, 56, 78}, {0, 0, 255, 255}};
   struct Case {
     test::AsePaletteForm form;
     std::vector<Rgba> want;

@@ -83,7 +83,7 @@ Chunk celChunk(const AseCel& cel) {
   return {0x2005, d};
 }
 
-Chunk paletteChunk(const std::vector<AseColor>& palette) {
+Chunk paletteChunk(const std::vector<Rgba>& palette) {
   Bytes d;
   dword(d, static_cast<uint32_t>(palette.size()));
   dword(d, 0);
@@ -99,12 +99,12 @@ Chunk paletteChunk(const std::vector<AseColor>& palette) {
 }
 
 // One packet from entry 0; 64-level chunks store the top 6 bits.
-Chunk oldPaletteChunk(const std::vector<AseColor>& palette, bool levels64) {
+Chunk oldPaletteChunk(const std::vector<Rgba>& palette, bool levels64) {
   Bytes d;
   word(d, 1);
   d.push_back(0);
   d.push_back(static_cast<uint8_t>(palette.size()));  // 256 wraps to 0
-  for (const AseColor& c : palette) {
+  for (const Rgba& c : palette) {
     for (const uint8_t v : {c.red, c.green, c.blue}) {
       d.push_back(levels64 ? static_cast<uint8_t>(v >> 2) : v);
     }
@@ -159,6 +159,27 @@ uint32_t dwordAt(const Bytes& file, size_t at) {
 }
 
 }  // namespace
+
+AseCel imageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, Bytes pixels,
+                AseCelKind kind) {
+  AseCel cel;
+  cel.layer = layer;
+  cel.x = x;
+  cel.y = y;
+  cel.width = w;
+  cel.height = h;
+  cel.kind = kind;
+  cel.pixels = std::move(pixels);
+  return cel;
+}
+
+AseCel linkedCel(uint16_t layer, uint16_t frame) {
+  AseCel cel;
+  cel.layer = layer;
+  cel.kind = AseCelKind::linked;
+  cel.linkedFrame = frame;
+  return cel;
+}
 
 Bytes makeAseprite(const AseFile& file) {
   Bytes frames;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/picture.h"
 #include "support/test_support.h"
 
 namespace tarn::test {
@@ -38,6 +39,13 @@ struct AseCel {
   uint16_t linkedFrame = 0;  ///< linked
 };
 
+/// A raw or compressed cel of w x h pixels at (x, y).
+AseCel imageCel(uint16_t layer, int16_t x, int16_t y, uint16_t w, uint16_t h, Bytes pixels,
+                AseCelKind kind = AseCelKind::raw);
+
+/// A cel showing frame `frame`'s cel on the same layer.
+AseCel linkedCel(uint16_t layer, uint16_t frame);
+
 struct AseFrame {
   uint16_t durationMs = 100;
   std::vector<AseCel> cels;
@@ -52,13 +60,6 @@ struct AseTag {
   uint16_t repeat = 0;
 };
 
-struct AseColor {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  uint8_t alpha = 255;
-};
-
 enum class AsePaletteForm { none, current, old256, old64 };
 
 struct AseFile {
@@ -69,9 +70,9 @@ struct AseFile {
   uint8_t transparentIndex = 0;
   std::vector<AseLayer> layers;
   AsePaletteForm paletteForm = AsePaletteForm::current;
-  std::vector<AseColor> palette;  ///< written in frame 0 when not empty
-  std::vector<AseTag> tags;       ///< written in frame 0 when not empty
-  bool userData = true;           ///< a user-data chunk after the layers
+  std::vector<Rgba> palette;  ///< written in frame 0 when not empty
+  std::vector<AseTag> tags;   ///< written in frame 0 when not empty
+  bool userData = true;       ///< a user-data chunk after the layers
   std::vector<AseFrame> frames;
 };
 
