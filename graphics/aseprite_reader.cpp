@@ -234,6 +234,10 @@ class Reader {
       }
       at += size;
     }
+    // Sorted by layer, each frame's cels are found by a binary search when a
+    // later frame links to them.
+    std::sort(frame.cels.begin(), frame.cels.end(),
+              [](const AsepriteCel& a, const AsepriteCel& b) { return a.layer < b.layer; });
     at_ = frameEnd;
     return {};
   }
@@ -274,16 +278,26 @@ class Reader {
     layer.background = (flags & 8) != 0;
     layer.reference = (flags & 64) != 0;
     layer.opacity = header_.layerOpacityValid ? opacity : uint8_t{255};
-    for (int i = static_cast<int>(doc_.layers.size()) - 1; i >= 0; --i) {
-      const AsepriteLayer& earlier = doc_.layers[static_cast<size_t>(i)];
-      if (earlier.type == AsepriteLayerType::group && earlier.childLevel < layer.childLevel) {
-        layer.parent = i;
-        break;
-      }
-    }
+    // The parent is the nearest earlier group of a smaller level: the last
+    // entry of the group stack below the layer's level.
+    const auto above = std::partition_point(groups_.begin(), groups_.end(), [&](int g) {
+      return doc_.layers[static_cast<size_t>(g)].childLevel < layer.childLevel;
+    });
+    if (above != groups_.begin()) layer.parent = *(above - 1);
     layer.shown =
         layer.visible && (layer.parent < 0 || doc_.layers[static_cast<size_t>(layer.parent)].shown);
+    const int index = static_cast<int>(doc_.layers.size());
+    if (layer.type == AsepriteLayerType::group) {
+      // Earlier groups of this level or deeper can no longer be the nearest
+      // one for any later layer: this group is nearer and qualifies first.
+      const auto from = std::partition_point(groups_.begin(), groups_.end(), [&](int g) {
+        return doc_.layers[static_cast<size_t>(g)].childLevel < layer.childLevel;
+      });
+      groups_.erase(from, groups_.end());
+      groups_.push_back(index);
+    }
     doc_.layers.push_back(std::move(layer));
+    lastCelFrame_.push_back(0);
     return {};
   }
 
@@ -307,9 +321,8 @@ class Reader {
       return "the cel is on layer \"" + layer.name + "\", a group";
     }
     AsepriteFrame& frame = doc_.frames[f];
-    for (const AsepriteCel& other : frame.cels) {
-      if (other.layer == cel.layer) return "a second cel on layer \"" + layer.name + "\"";
-    }
+    if (lastCelFrame_[cel.layer] == f + 1) return "a second cel on layer \"" + layer.name + "\"";
+    lastCelFrame_[cel.layer] = f + 1;
     std::string reason;
     switch (type) {
       case 0:
@@ -338,9 +351,12 @@ class Reader {
     if (source >= f) {
       return "the cel links to frame " + std::to_string(source) + ", which is not an earlier one";
     }
-    for (const AsepriteCel& other : doc_.frames[source].cels) {
-      if (other.layer != cel.layer) continue;
-      cel = other;
+    const std::vector<AsepriteCel>& cels = doc_.frames[source].cels;
+    const auto found = std::lower_bound(
+        cels.begin(), cels.end(), cel.layer,
+        [](const AsepriteCel& other, uint32_t layer) { return other.layer < layer; });
+    if (found != cels.end() && found->layer == cel.layer) {
+      cel = *found;
       cel.linked = true;
       return {};
     }
@@ -513,6 +529,11 @@ class Reader {
   size_t at_ = 0;
   // What the cels' pixels may still take, in bytes.
   uint64_t cellBudget_ = limits_.maxPixels > UINT64_MAX / 4 ? UINT64_MAX : limits_.maxPixels * 4;
+  /// Indices of group layers that may still be a later layer's parent, in
+  /// order of strictly growing child level.
+  std::vector<int> groups_;
+  /// Per layer: 1 + the last frame that has a cel on it, 0 for none.
+  std::vector<uint32_t> lastCelFrame_;
   bool newPalette_ = false;
   std::vector<Rgba> oldPalette_;
 };

@@ -86,7 +86,7 @@ struct AsepriteCel {
 
 struct AsepriteFrame {
   uint32_t durationMs = 0;
-  std::vector<AsepriteCel> cels;  ///< in file order
+  std::vector<AsepriteCel> cels;  ///< at most one a layer, sorted by layer
 };
 
 struct AsepriteDocument {

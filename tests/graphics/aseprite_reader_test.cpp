@@ -428,6 +428,33 @@ TEST(AsepriteDocument, DurationsTagsAndLayers) {
   EXPECT_TRUE(doc.frames[2].cels[0].linked);
 }
 
+// A layer is inside the nearest earlier group of a smaller child level, and
+// shown only when every group around it is visible.
+TEST(AsepriteDocument, GroupNesting) {
+  struct Row {
+    AseLayer layer;
+    int parent;
+    bool shown;
+  };
+  const Row rows[] = {
+      {{"A", kVisible, 1, 0}, -1, true}, {{"B", 0, 1, 1}, 0, false},
+      {{"c", kVisible, 0, 2}, 1, false}, {{"d", kVisible, 0, 1}, 0, true},
+      {{"E", kVisible, 1, 0}, -1, true}, {{"f", kVisible, 0, 1}, 4, true},
+      {{"g", kVisible, 0, 3}, 4, true},  {{"H", kVisible, 1, 1}, 4, true},
+      {{"i", kVisible, 0, 2}, 7, true},  {{"j", kVisible, 0, 0}, -1, true},
+      {{"k", kVisible, 0, 5}, 7, true},
+  };
+  AseFile file;
+  for (const Row& row : rows) file.layers.push_back(row.layer);
+  file.frames = {{}};
+  const AsepriteDocument doc = readOk(test::makeAseprite(file));
+  ASSERT_EQ(doc.layers.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(doc.layers[i].parent, rows[i].parent) << rows[i].layer.name;
+    EXPECT_EQ(doc.layers[i].shown, rows[i].shown) << rows[i].layer.name;
+  }
+}
+
 TEST(AsepriteDocument, PaletteForms) {
   const std::vector<Rgba> colors = {{255, 0, 0, 255}, {12, 34, 56, 78}, {0, 0, 255, 255}};
   struct Case {
