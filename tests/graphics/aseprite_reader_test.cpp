@@ -478,6 +478,30 @@ TEST(AsepriteDocument, PaletteForms) {
   }
 }
 
+// An old chunk's count byte 0 means 256 entries; an indexed picture keeps
+// at most 256 entries of a longer palette.
+TEST(AsepriteDocument, PaletteSizes) {
+  struct Case {
+    test::AsePaletteForm form;
+    size_t entries;
+    size_t documentSize;
+    size_t pictureSize;
+  };
+  const Case cases[] = {{test::AsePaletteForm::old256, 256, 256, 256},
+                        {test::AsePaletteForm::old64, 255, 255, 255},
+                        {test::AsePaletteForm::current, 300, 300, 256},
+                        {test::AsePaletteForm::current, 1, 1, 2}};
+  for (const Case& c : cases) {
+    AseFile file = indexedRow(2, 1, c.entries);
+    file.paletteForm = c.form;
+    file.layers = {{"a"}};
+    file.frames = {{100, {test::imageCel(0, 0, 0, 2, 1, {0, 1})}}};
+    const AsepriteDocument doc = readOk(test::makeAseprite(file));
+    EXPECT_EQ(doc.palette.size(), c.documentSize) << c.entries;
+    EXPECT_EQ(compositeOk(doc, 0).palette.size(), c.pictureSize) << c.entries;
+  }
+}
+
 TEST(AsepriteDocument, OldChunkCountAndSkippedChunks) {
   AseFile file = layeredFile(32);
   for (AseFrame& frame : file.frames) frame.useOldChunkCount = true;

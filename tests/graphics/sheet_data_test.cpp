@@ -139,8 +139,8 @@ TEST(SheetData, Refusals) {
       {"deep nesting", R"({"frames": )" + std::string(65, '[') + std::string(65, ']') + "}",
        "nests deeper than 64 levels"},
       {"brackets in strings do not nest",
-       R"({"frames": [{"frame": {"x":0,"y":0,"w":8,"h":8}}], "meta": {"image": ")" +
-           std::string(100, '[') + R"(\"", "size": 3}})",
+       R"({"frames": [{"frame": {"x":0,"y":0,"w":8,"h":8}}], "meta": {"image": "\")" +
+           std::string(100, '[') + R"(", "size": 3}})",
        "\"meta\" \"size\" is not an object"},
       {"bad text encoding", "{\"frames\": [\"\xff\"]}", "not valid JSON"},
   };
