@@ -12,7 +12,8 @@
 // kept as cels without pixels: their layers are refused when composited.
 // Skipped by their sizes: every other chunk (cel extra, colour profile,
 // external files, mask, path, user data, slices, tilesets, and types this
-// reader does not know).
+// reader does not know). Of the header, the old speed (frames have their
+// durations), the colour count, the pixel ratio and the grid are not read.
 //
 // Choices where the format leaves room:
 // - The palette is the one the first frame defines; palette chunks in later
