@@ -49,6 +49,7 @@ cmake --build "$build" --target fuzzers -j"$(nproc)" >"$build/build.log" 2>&1 ||
 rm -rf "$build/seeds"
 "$build/fuzz/fuzz_make_seeds" "$build/seeds"
 "$build/fuzz/picture_seeds" "$build/seeds/picture"
+"$build/fuzz/animation_seeds" "$build/seeds"
 
 # Longest input per target: the LZ77 target compares with an exhaustive search
 # (about n * 4096 steps) and needs inputs past its 4096-byte window.
@@ -56,6 +57,7 @@ max_len() {
   case $1 in
     lz77) echo 6000 ;;
     bmp | picture) echo 20000 ;;
+    aseprite) echo 20000 ;;
     *) echo 4096 ;;
   esac
 }

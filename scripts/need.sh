@@ -46,7 +46,8 @@ want_packages() {
 }
 
 BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
-                libcli11-dev:/usr/include/CLI/CLI.hpp)
+                libcli11-dev:/usr/include/CLI/CLI.hpp zlib1g-dev:/usr/include/zlib.h
+                nlohmann-json3-dev:/usr/include/nlohmann/json.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
 # The handheld example's test builds it with the bare-metal cross compiler
 # and its C library.
