@@ -84,26 +84,30 @@ bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz7
 PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chain,
                     const PackOptions& options, Lz77Matcher& matcher) {
   PackResult result;
-  result.bytes.assign(in.begin(), in.end());
+  // The first stage reads the caller's bytes: no copy of the input is held
+  // beside the stage's buffers.
+  std::span<const uint8_t> current = in;
   std::vector<uint8_t> next;
   for (size_t i = 0; i < chain.size(); ++i) {
     const PackStage stage =
         i == 0 && options.vram && chain[i] == PackStage::lz77 ? PackStage::lz77Vram : chain[i];
     const std::string_view name = packStageName(stage);
-    if (result.bytes.size() > kMaxHeaderSize) {
-      result.error = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
+    if (current.size() > kMaxHeaderSize) {
+      result.error = std::string(name) + ": its input of " + std::to_string(current.size()) +
                      " bytes is too large for a block (at most " + std::to_string(kMaxHeaderSize) +
                      ")";
       return result;
     }
     std::string error;
-    if (!runStage(stage, result.bytes, options.parse, matcher, next, error)) {
+    if (!runStage(stage, current, options.parse, matcher, next, error)) {
       result.error = std::string(name) + ": " + error;
       return result;
     }
-    result.stages.push_back({stage, next[0], result.bytes.size(), next.size()});
+    result.stages.push_back({stage, next[0], current.size(), next.size()});
     std::swap(result.bytes, next);
+    current = result.bytes;
   }
+  if (chain.empty()) result.bytes.assign(in.begin(), in.end());
   result.ok = true;
   return result;
 }
