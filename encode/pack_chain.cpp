@@ -9,6 +9,7 @@
 #include "encode/pack_chain.h"
 
 #include <array>
+#include <memory>
 #include <new>
 
 #include "encode/diff_filter.h"
@@ -46,9 +47,16 @@ bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz7
     case PackStage::lz77:
     case PackStage::lz77Vram: {
       const uint32_t minDistance = stage == PackStage::lz77Vram ? 2 : 1;
-      out.resize(lz77Bound(in.size()));
-      out.resize(parse == Lz77Parse::optimal ? encodeLz77Optimal(in, minDistance, out, matcher)
-                                             : encodeLz77(in, minDistance, out, matcher));
+      // The block is written into memory that is not cleared first and then
+      // copied out at its length: the bound is 9/8 of the input and most
+      // blocks are far shorter, so only the pages written become resident.
+      const size_t bound = lz77Bound(in.size());
+      const auto block = std::make_unique_for_overwrite<uint8_t[]>(bound);
+      const std::span<uint8_t> room(block.get(), bound);
+      const size_t length = parse == Lz77Parse::optimal
+                                ? encodeLz77Optimal(in, minDistance, room, matcher)
+                                : encodeLz77(in, minDistance, room, matcher);
+      out.assign(block.get(), block.get() + length);
       return true;
     }
     case PackStage::runLength:
