@@ -26,8 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/need.sh
-need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev:/usr/include/benchmark/benchmark.h \
-  time:/usr/bin/time
+need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 BUILD_DIR=${BUILD_DIR:-build/bench}
 RESULTS=${RESULTS:-$BUILD_DIR/bench-results}

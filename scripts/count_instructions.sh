@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Instruction counts of whole runs of the compatible tools, one per stage and
-# conversion, and of tarn's packing and picture conversion, under callgrind: repeatable for the same binary and input
-# whatever else the machine is doing, so two builds can be compared on a busy
-# machine. Prints one line per case: name, instructions of BUILD_A, of
+# conversion, and of tarn's packing and picture conversion, under callgrind:
+# repeatable for the same binary and input whatever else the machine is doing,
+# so two builds can be compared on a busy machine. Prints one line per case: name, instructions of BUILD_A, of
 # BUILD_B (when given) and the ratio B / A.
 #
 #   scripts/count_instructions.sh BUILD_A [BUILD_B]
@@ -12,9 +12,10 @@
 # benchmark corpus of 1 MiB files, made by tarn_bench_files of BUILD_A
 # (configure it with -DTARN_BUILD_BENCHMARKS=ON).
 set -euo pipefail
-command -v valgrind >/dev/null || { echo "needs valgrind (apt-get install valgrind)" >&2; exit 1; }
 a=$(realpath "$1")
 b=${2:+$(realpath "$2")}
+source "$(dirname "$0")/need.sh"
+need_packages valgrind:valgrind
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/files"

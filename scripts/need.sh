@@ -28,3 +28,7 @@ need_packages() {
 BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
                 libcli11-dev:/usr/include/CLI/CLI.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
+# The benchmarks: the suite's library, the peak memory of whole runs
+# (/usr/bin/time -v) and the instruction counts (callgrind).
+BENCH_PACKAGES=(libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time
+                valgrind:valgrind)
