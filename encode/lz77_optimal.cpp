@@ -19,11 +19,11 @@
 //  1. Matches: the longest match at every position, from Lz77Matcher's
 //     search, stored in two arrays: its length in a byte and its displacement
 //     in 16 bits, 3 bytes per position (a packed word would need 17 bits:
-//     seventeen lengths, counting none, and 4096 displacements). When the match at p
-//     reaches 18 bytes and its copy goes on further (a long repeat), every
-//     following position whose copy at the same displacement still has 18
-//     bytes gets that match without a search: 18 is the cap, so nothing is
-//     longer. On long repeats and runs this skips most searches.
+//     seventeen lengths, counting none, and 4096 displacements). When the
+//     match at p reaches 18 bytes and its copy goes on further (a long
+//     repeat), every following position whose copy at the same displacement
+//     still has 18 bytes gets that match without a search: 18 is the cap, so
+//     nothing is longer. On long repeats and runs this skips most searches.
 //  2. Costs, from the end back: cost(n) = 0, cost(p) = the least of
 //     9 + cost(p + 1) and 17 + cost(p + l) for 3 <= l <= L(p), the second
 //     from a monotone queue over the window of targets (see chooseTokens), so
