@@ -144,6 +144,8 @@ void benchImageWriter(benchmark::State& state, Conversion conversion, uint32_t s
     writeText(conversion, writer, image, settings, data);
     benchmark::ClobberMemory();
   }
+  // The text writer hands over what it holds while the file is still open.
+  writer.endFile();
   if (!out.close()) state.SkipWithError("writing to /dev/null failed");
   setInputBytes(state, data.size());
 }

@@ -19,6 +19,9 @@
 //   background_256x256.png background_1024x1024.png
 //                                     tiled backgrounds of 61 colours that
 //                                     need four palette banks
+//   art_4096x4096_4bpp.png            tiled art of 16 colours, the largest
+//                                     picture whose 4 bpp tiles fit a block
+//   pixel_1x1.png                     one pixel: the fixed cost of a run
 //
 // The bytes are those the benchmark suite generates for the same kinds.
 
@@ -159,6 +162,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Can't write: %s or %s\n", artBase.c_str(), backgroundPath.c_str());
       return 1;
     }
+  }
+  // 4096 x 4096 at 4 bpp is 8 MiB of tiles; at 8 bpp they would be 16 MiB,
+  // one byte more than a block can describe.
+  const std::string largeArt = directory + "/art_4096x4096_4bpp.png";
+  if (!writePng(largeArt, tarn::bench::makeTiledArt(4096, 400, 16, 0xA57 + 4096), 16)) {
+    std::fprintf(stderr, "Can't write: %s\n", largeArt.c_str());
+    return 1;
+  }
+  const std::string onePixel = directory + "/pixel_1x1.png";
+  if (!writePng(onePixel, tarn::bench::Picture{1, 1, {1}}, 2)) {
+    std::fprintf(stderr, "Can't write: %s\n", onePixel.c_str());
+    return 1;
   }
   return 0;
 }

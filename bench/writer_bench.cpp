@@ -110,7 +110,9 @@ void benchWriter(benchmark::State& state, Writer writer, Corpus kind, size_t siz
     }
     benchmark::ClobberMemory();
   }
-  // Flushes what is left in the buffer: part of the cost of the last iteration.
+  // Flushes what is left in the buffers: part of the cost of the last
+  // iteration. The text writer's first, while the file is still open.
+  text.endFile();
   if (!out.close()) state.SkipWithError("writing to /dev/null failed");
   setInputBytes(state, data.size());
 }

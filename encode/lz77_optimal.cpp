@@ -17,18 +17,20 @@
 //
 // Passes.
 //  1. Matches: the longest match at every position, from Lz77Matcher's
-//     search, stored packed in one word per position. When the match at p
-//     reaches 18 bytes and its copy goes on further (a long repeat), every
-//     following position whose copy at the same displacement still has 18
-//     bytes gets that match without a search: 18 is the cap, so nothing is
-//     longer. On long repeats and runs this skips most searches.
+//     search, stored in two arrays: its length in a byte and its displacement
+//     in 16 bits, 3 bytes per position (a packed word would need 17 bits:
+//     seventeen lengths, counting none, and 4096 displacements). When the
+//     match at p reaches 18 bytes and its copy goes on further (a long
+//     repeat), every following position whose copy at the same displacement
+//     still has 18 bytes gets that match without a search: 18 is the cap, so
+//     nothing is longer. On long repeats and runs this skips most searches.
 //  2. Costs, from the end back: cost(n) = 0, cost(p) = the least of
 //     9 + cost(p + 1) and 17 + cost(p + l) for 3 <= l <= L(p), the second
 //     from a monotone queue over the window of targets (see chooseTokens), so
 //     each position costs a constant amount. Ties: the longest
 //     back-reference, and a back-reference before a literal; so fewer tokens
-//     on equal size, and a result that depends on the input alone. The choice
-//     replaces the match in its word.
+//     on equal size, and a result that depends on the input alone. The chosen
+//     length replaces the longest one in its byte; the displacement stays.
 //  3. Tokens, from the start, following the choices, written in groups of
 //     eight behind a flag byte exactly as the greedy encoder writes them.
 //
@@ -37,7 +39,7 @@
 #include "encode/lz77_optimal.h"
 
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "encode/lz77.h"
 #include "encode/lz77_match_walk.h"
@@ -50,17 +52,21 @@ namespace {
 constexpr uint32_t kLiteralBits = 9;
 constexpr uint32_t kReferenceBits = 17;
 
-/// A match packed into one word: length in bits 12-16, displacement - 1 in
-/// bits 0-11; 0 is a literal (no length).
-inline uint32_t pack(uint32_t length, uint32_t distance) {
-  return length == 0 ? 0 : length << 12 | (distance - 1);
-}
-inline uint32_t packedLength(uint32_t word) {
-  return word >> 12;
-}
-inline uint32_t packedDistance(uint32_t word) {
-  return (word & 0xFFF) + 1;
-}
+/// The match of every position: `length` 0 (none; after the choice, a
+/// literal) or 3 to 18, `distance` 1 to 4096 (0 with length 0). Left
+/// uninitialised: pass 1 writes every position before anything reads it.
+struct MatchTable {
+  std::unique_ptr<uint8_t[]> length;
+  std::unique_ptr<uint16_t[]> distance;
+
+  explicit MatchTable(uint32_t n)
+      : length(std::make_unique_for_overwrite<uint8_t[]>(n)),
+        distance(std::make_unique_for_overwrite<uint16_t[]>(n)) {}
+  void set(uint32_t p, uint32_t matchLength, uint32_t matchDistance) {
+    length[p] = static_cast<uint8_t>(matchLength);
+    distance[p] = static_cast<uint16_t>(matchDistance);
+  }
+};
 
 /// True when the six bytes at s are one value: the six-byte chain of such a
 /// position holds every position of every such run, and the run rules of the
@@ -92,8 +98,7 @@ inline bool startsFourByteRun(const uint8_t* s) {
 /// one value (the chain of a run holds every run position), and the full
 /// search, with its run rules, takes positions that begin runs.
 template <typename Search>
-void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
-                 std::vector<uint32_t>& matches) {
+void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search, MatchTable& matches) {
   const uint8_t* src = state.src;
   const uint32_t longerEnd = n >= 24 ? n - 24 : 0;  // wide reads allowed below
   uint32_t p = 0;
@@ -143,21 +148,21 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
       // copy, one byte shorter each time, without a walk.
       const uint32_t end = p + known;
       const uint32_t stop = std::min({end + 1 - chainBytes, end - std::max(reach, 1u), longerEnd});
-      matches[p] = pack(match.length, match.distance);
-      while (++p <= stop) matches[p] = pack(end - p, knownDistance);
+      matches.set(p, match.length, match.distance);
+      while (++p <= stop) matches.set(p, end - p, knownDistance);
       known = end - p;
       continue;
     }
     known = match.length > 0 ? match.length - 1 : 0;
     knownDistance = match.distance;
-    matches[p] = pack(match.length, match.distance);
+    matches.set(p, match.length, match.distance);
     ++p;
     if (match.length != kLz77MaxMatch) continue;
     // The copy at the same displacement keeps 18 bytes for as long as the
     // byte after its end still repeats.
     const uint8_t* from = src - match.distance;
     while (p + kLz77MaxMatch <= n && src[p + kLz77MaxMatch - 1] == from[p + kLz77MaxMatch - 1]) {
-      matches[p++] = pack(kLz77MaxMatch, match.distance);
+      matches.set(p++, kLz77MaxMatch, match.distance);
     }
     known = match.length - 1;
   }
@@ -175,7 +180,7 @@ void findMatches(lz77_detail::MatcherState& state, uint32_t n, Search search,
 /// one's is dropped, since the new one stays in the window longer. From front
 /// to back costs never rise, so the back is the cheapest, and on equal cost
 /// the farthest, that is the longest back-reference.
-void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
+void chooseTokens(uint32_t n, uint8_t* lengths) {
   constexpr uint32_t kMask = 31;  // rings of 32: more than 18 positions ahead
   std::array<uint32_t, kMask + 1> cost{};
   // The queue: entries (position, its cost) in a ring from `front` (the
@@ -194,8 +199,7 @@ void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
       while (front != back && queue[front & kMask].cost > c) ++front;
       queue[--front & kMask] = {target, c};
     }
-    const uint32_t word = matches[p];
-    const uint32_t longest = packedLength(word);
+    const uint32_t longest = lengths[p];
     uint32_t best = kLiteralBits + cost[(p + 1) & kMask];
     uint32_t chosen = 0;
     if (longest != 0) {
@@ -209,7 +213,7 @@ void chooseTokens(uint32_t n, std::vector<uint32_t>& matches) {
       }
     }
     cost[p & kMask] = best;
-    matches[p] = chosen == 0 ? 0 : pack(chosen, packedDistance(word));
+    lengths[p] = static_cast<uint8_t>(chosen);
   }
 }
 
@@ -219,17 +223,18 @@ size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std:
                          Lz77Matcher& matcher) {
   const uint32_t n = static_cast<uint32_t>(in.size());
   putHeaderWord(out.data(), n, kTypeLz77);
-  std::vector<uint32_t> matches(n);
+  MatchTable matches(n);
   matcher.start(in, minDistance, true);
   lz77_detail::withSearch(matcher.state(), [&](auto search) {
     findMatches(matcher.state(), n, search, matches);
     return 0;
   });
-  chooseTokens(n, matches);
+  chooseTokens(n, matches.length.get());
   // Pass 3: the tokens along the choices.
-  return lz77_detail::writeTokens(in.data(), n, out.data(), [&matches](uint32_t p) {
-    const uint32_t word = matches[p];
-    return word == 0 ? Lz77Match{} : Lz77Match{packedLength(word), packedDistance(word)};
+  const uint8_t* lengths = matches.length.get();
+  const uint16_t* distances = matches.distance.get();
+  return lz77_detail::writeTokens(in.data(), n, out.data(), [lengths, distances](uint32_t p) {
+    return Lz77Match{lengths[p], distances[p]};
   });
 }
 

@@ -27,7 +27,7 @@ namespace tarn {
 /// a known copy, that copy unless the walk meets a longer one). So the output
 /// depends on the input alone. Never longer than encodeLz77's greedy block for the
 /// same minDistance. `in.size()` must not exceed kMaxHeaderSize. Allocates
-/// 4 bytes per input byte (may throw std::bad_alloc). Returns the block
+/// 3 bytes per input byte (may throw std::bad_alloc). Returns the block
 /// length, a multiple of 4.
 size_t encodeLz77Optimal(std::span<const uint8_t> in, uint32_t minDistance, std::span<uint8_t> out,
                          Lz77Matcher& matcher);

@@ -9,6 +9,7 @@
 #include "encode/pack_chain.h"
 
 #include <array>
+#include <memory>
 #include <new>
 
 #include "encode/diff_filter.h"
@@ -32,9 +33,16 @@ bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz7
     case PackStage::lz77:
     case PackStage::lz77Vram: {
       const uint32_t minDistance = stage == PackStage::lz77Vram ? 2 : 1;
-      out.resize(lz77Bound(in.size()));
-      out.resize(parse == Lz77Parse::optimal ? encodeLz77Optimal(in, minDistance, out, matcher)
-                                             : encodeLz77(in, minDistance, out, matcher));
+      // The block is written into memory that is not cleared first and then
+      // copied out at its length: the bound is 9/8 of the input and most
+      // blocks are far shorter, so only the pages written become resident.
+      const size_t bound = lz77Bound(in.size());
+      const auto block = std::make_unique_for_overwrite<uint8_t[]>(bound);
+      const std::span<uint8_t> room(block.get(), bound);
+      const size_t length = parse == Lz77Parse::optimal
+                                ? encodeLz77Optimal(in, minDistance, room, matcher)
+                                : encodeLz77(in, minDistance, room, matcher);
+      out.assign(block.get(), block.get() + length);
       return true;
     }
     case PackStage::runLength:
@@ -70,25 +78,29 @@ bool runStage(PackStage stage, std::span<const uint8_t> in, Lz77Parse parse, Lz7
 PackResult runChain(std::span<const uint8_t> in, std::span<const PackStage> chain,
                     const PackOptions& options, Lz77Matcher& matcher) {
   PackResult result;
-  result.bytes.assign(in.begin(), in.end());
+  // The first stage reads the caller's bytes: no copy of the input is held
+  // beside the stage's buffers.
+  std::span<const uint8_t> current = in;
   std::vector<uint8_t> next;
   for (size_t i = 0; i < chain.size(); ++i) {
     const PackStage stage = stageAsRun(chain, i, options.vram);
     const std::string_view name = packStageName(stage);
-    if (result.bytes.size() > kMaxHeaderSize) {
-      result.reason = std::string(name) + ": its input of " + std::to_string(result.bytes.size()) +
+    if (current.size() > kMaxHeaderSize) {
+      result.reason = std::string(name) + ": its input of " + std::to_string(current.size()) +
                       " bytes is too large for a block (at most " + std::to_string(kMaxHeaderSize) +
                       ")";
       return result;
     }
     std::string error;
-    if (!runStage(stage, result.bytes, options.parse, matcher, next, error)) {
+    if (!runStage(stage, current, options.parse, matcher, next, error)) {
       result.reason = std::string(name) + ": " + error;
       return result;
     }
-    result.stages.push_back({stage, next[0], result.bytes.size(), next.size()});
+    result.stages.push_back({stage, next[0], current.size(), next.size()});
     std::swap(result.bytes, next);
+    current = result.bytes;
   }
+  if (chain.empty()) result.bytes.assign(in.begin(), in.end());
   result.ok = true;
   return result;
 }

@@ -26,7 +26,7 @@ struct TemporarySlot {
 
 namespace {
 
-constexpr size_t kOutputBufferSize = size_t{1} << 20;
+constexpr size_t kOutputBufferSize = size_t{1} << 16;
 constexpr size_t kDirectWrite = size_t{1} << 16;
 // Of the final name's last component, the temporary name keeps this much, so
 // that the temporary name stays within a file system's name limit.

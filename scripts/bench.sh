@@ -18,6 +18,7 @@
 #   BUILD_DIR  build tree, configured as Release with the benchmarks (default build/bench)
 #   RESULTS    where the inputs, outputs and results go (default $BUILD_DIR/bench-results)
 #   RUNS       least number of timed runs per command (default 5)
+#   GFX_ROUNDS rounds of the gfx speed target's interleaved runs (default 11)
 #
 # Prints a table and writes it to $RESULTS/results.md. Exits with status 1
 # when a tool run fails in a way it should not, 0 otherwise, whether or not the
@@ -25,12 +26,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/need.sh
-need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev:/usr/include/benchmark/benchmark.h \
-  time:/usr/bin/time
+need_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 BUILD_DIR=${BUILD_DIR:-build/bench}
 RESULTS=${RESULTS:-$BUILD_DIR/bench-results}
 RUNS=${RUNS:-5}
+GFX_ROUNDS=${GFX_ROUNDS:-11}
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
 TIME_START=$(date -u '+%Y-%m-%d %H:%M:%S')
 
@@ -48,7 +49,7 @@ configure=(-DCMAKE_BUILD_TYPE=Release -DTARN_BUILD_BENCHMARKS=ON)
 # A fresh tree needs no tests (and so no GoogleTest); an existing one keeps its choice.
 [[ -f $BUILD_DIR/CMakeCache.txt ]] || configure+=(-DTARN_BUILD_TESTS=OFF)
 cmake -S . -B "$BUILD_DIR" "${configure[@]}" >/dev/null
-targets=(TarnComp tarn_bench_files)
+targets=(TarnComp tarn_bench_files tarn_bench_png_decode)
 HAVE_BMP2TARN=0
 # (The list is read whole: grep -q would stop reading and fail the pipe.)
 if [[ $(cmake --build "$BUILD_DIR" --target help 2>&1) == *" Bmp2Tarn"* ]]; then
@@ -71,6 +72,7 @@ fi
 TARNCOMP=$BUILD_DIR/tools/tarncomp/TarnComp
 BMP2TARN=$BUILD_DIR/tools/bmp2tarn/Bmp2Tarn
 TARN=$BUILD_DIR/tools/tarn/tarn
+PNG_DECODE=$BUILD_DIR/bench/tarn_bench_png_decode
 FILES=$RESULTS/files
 OUT=$RESULTS/out
 LOGS=$RESULTS/logs
@@ -282,6 +284,61 @@ note() {
 image_limit() { echo $(((4 * $1 * $1 + 16 * MIB) / 1024)); }
 data_limit() { echo $(((5 * $(stat -c %s "$1") + 16 * MIB) / 1024)); }
 
+# The gfx speed target: `tarn gfx -m tiles -z lz77-vram` on the 1024 x 1024
+# art PNG, with each parse, against a reference of two whole processes: the
+# PNG decoded alone (tarn_bench_png_decode: libpng as tarn uses it, Adler-32
+# unchecked) followed by `TarnComp -b -l 2` on the same tiles. The commands
+# take turns, GFX_ROUNDS rounds of all four in an order that rotates, so that
+# a change in the machine's load falls on all of them alike; each time is the
+# median of its rounds, and the ratio that of the medians. Adds its lines to
+# TARN_NOTES and SPEED_LINES.
+SPEED_LINES=()
+speed_run() {
+  local png=$FILES/art_1024x1024_8bpp.png chr=$FILES/art_1024x1024_8bpp.chr
+  case $1 in
+    greedy) "$X" gfx -m tiles -z lz77-vram --parse greedy "${gfx_out[@]}" -o "$OUT/ts_greedy" "$png" ;;
+    optimal) "$X" gfx -m tiles -z lz77-vram "${gfx_out[@]}" -o "$OUT/ts_optimal" "$png" ;;
+    decode) "$PNG_DECODE" "$png" ;;
+    tarncomp) "$TARNCOMP" -b -l 2 -O "$OUT/ts_tarncomp.out" "$chr" ;;
+  esac
+}
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+speed_target() {
+  local commands=(greedy optimal decode tarncomp) command round k start
+  for command in "${commands[@]}"; do
+    rm -f "$LOGS/ts_$command.times"
+    if ! speed_run "$command" >"$LOGS/ts_$command.stdout" 2>"$LOGS/ts_$command.stderr"; then
+      FAILED=1
+      TARN_NOTES+=("- gfx speed target: $command FAILED (see $LOGS/ts_$command.stderr)")
+      return
+    fi
+  done
+  if ! cmp -s "$OUT/ts_greedy.tiles.bin" "$OUT/ts_tarncomp.out"; then
+    SPEED_LINES+=("- note: tarn's greedy tiles and TarnComp's block differ (they should be equal)")
+  fi
+  for ((round = 0; round < GFX_ROUNDS; ++round)); do
+    for ((k = 0; k < 4; ++k)); do
+      command=${commands[(k + round) % 4]}
+      start=$EPOCHREALTIME
+      speed_run "$command" >/dev/null 2>&1
+      awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }' \
+        >>"$LOGS/ts_$command.times"
+    done
+  done
+  local greedy optimal decode tarncomp
+  greedy=$(median "$LOGS/ts_greedy.times") optimal=$(median "$LOGS/ts_optimal.times")
+  decode=$(median "$LOGS/ts_decode.times") tarncomp=$(median "$LOGS/ts_tarncomp.times")
+  SPEED_LINES+=("$(awk -v g="$greedy" -v o="$optimal" -v d="$decode" -v t="$tarncomp" -v r="$GFX_ROUNDS" \
+    'BEGIN { printf "- medians of %d interleaved rounds, ms: tarn gfx greedy %.2f, optimal %.2f; PNG decode alone %.2f + TarnComp -b -l 2 %.2f = reference %.2f", r, g * 1e3, o * 1e3, d * 1e3, t * 1e3, (d + t) * 1e3 }')")
+  local entry parse limit value verdict
+  for entry in greedy:1.1 optimal:1.8; do
+    parse=${entry%%:*} limit=${entry##*:}
+    value=$(awk -v x="${!parse}" -v d="$decode" -v t="$tarncomp" 'BEGIN { printf "%.3f", x / (d + t) }')
+    verdict=$(awk -v r="$value" -v l="$limit" 'BEGIN { print r <= l ? "holds" : "FAILS" }')
+    TARN_NOTES+=("- gfx speed target, art 1024x1024 to lz77-vram tiles, --parse $parse / (PNG decode + TarnComp -b -l 2): $value (target <= $limit: $verdict)")
+  done
+}
+
 if ((HAVE_TARN)); then
   echo
   echo "$theader"
@@ -310,6 +367,17 @@ if ((HAVE_TARN)); then
       TARN_NOTES+=("- art ${side}x${side}: tarn's uncompressed tiles DIFFER from the .chr file")
     fi
   done
+  # The largest picture whose 4 bpp tiles fit a block: the memory bound of
+  # the pictures at its hardest.
+  png=$FILES/art_4096x4096_4bpp.png
+  run_tool tg_tiles_vram_4096 ok "$(image_limit 4096)" "$png" "$OUT/tg_tiles_vram_4096.tiles.bin" \
+    "$X" gfx -z lz77-vram "${gfx_out[@]}" -o "$OUT/tg_tiles_vram_4096" "$png"
+  # One pixel, as C source and header: the fixed cost of a run.
+  run_tool tg_pixel ok "$(image_limit 8)" "$FILES/pixel_1x1.png" "$OUT/tg_pixel.c" \
+    "$X" gfx -o "$OUT/tg_pixel" "$FILES/pixel_1x1.png"
+  faults=$(awk -F: '/Minor \(reclaiming a frame\) page faults/ { gsub(/ /, "", $2); print $2 }' \
+    "$LOGS/tg_pixel.mem")
+  TARN_NOTES+=("- one pixel to C source and header: $faults minor page faults (the process's start included)")
 
   # Background: map with flips and four banks against plain tiles. It has 61
   # colours, so plain tiles are 8 bpp (at 4 bpp tarn refuses it).
@@ -336,6 +404,14 @@ if ((HAVE_TARN)); then
       "$X" pack -z lz77 -f bin --no-header -o "$OUT/tp_optimal_$kind" "$file"
     run_tool "tp_greedy_$kind" ok "$(data_limit "$file")" "$file" "$OUT/tp_greedy_$kind.bin" \
       "$X" pack -z lz77 --parse greedy -f bin --no-header -o "$OUT/tp_greedy_$kind" "$file"
+  done
+  # The largest input a block can state: the memory bound of the optimal
+  # parse (3 bytes of matches per input byte) at its hardest.
+  for entry in text:text_16M.txt tiles:tiles_16M.chr random:random_16M.bin; do
+    kind=${entry%%:*} file=$FILES/${entry##*:}
+    run_tool "tp_optimal_${kind}_16M" ok "$(data_limit "$file")" "$file" \
+      "$OUT/tp_optimal_${kind}_16M.bin" \
+      "$X" pack -z lz77 -f bin --no-header -o "$OUT/tp_optimal_${kind}_16M" "$file"
   done
 
   # The automatic choice against every chain it tries, each run alone. The
@@ -370,9 +446,7 @@ if ((HAVE_TARN)); then
     fi
   done
 
-  note "art 1024x1024 to lz77-vram tiles (optimal parse) / TarnComp -b -l 2 on its tiles" \
-    tg_tiles_vram_1024 tg_tc_l2_1024 1.5
-  note "the same with --parse greedy / TarnComp -b -l 2" tg_tiles_vramgreedy_1024 tg_tc_l2_1024 1.5
+  speed_target
   note "art to lz77-vram tiles, 1024x1024 / 256x256 (16x the pixels)" \
     tg_tiles_vram_1024 tg_tiles_vram_256 20
   note "the same with --parse greedy, 1024x1024 / 256x256" tg_tiles_vramgreedy_1024 \
@@ -426,6 +500,9 @@ fi
     echo
     echo "Checks, and ratios of mean times (same run; a time ratio <= 4 of optimal to greedy is a speed of at least a quarter):"
     printf '%s\n' "${TARN_NOTES[@]}"
+    echo
+    echo "The gfx speed target (medians of interleaved runs):"
+    printf '%s\n' "${SPEED_LINES[@]}"
     echo
     echo "LZ77 block sizes, optimal / greedy (bytes):"
     for entry in "${PACK_CORPORA[@]}"; do

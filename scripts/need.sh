@@ -53,3 +53,7 @@ TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
 # and its C library.
 OPTIONAL_TEST_PACKAGES=(gcc-arm-none-eabi:arm-none-eabi-gcc
                         libnewlib-arm-none-eabi:/usr/lib/arm-none-eabi/newlib)
+# The benchmarks: the suite's library, the peak memory of whole runs
+# (/usr/bin/time -v) and the instruction counts (callgrind).
+BENCH_PACKAGES=(libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time
+                valgrind:valgrind)
