@@ -226,6 +226,15 @@ void FileOutput::fail() {
 
 void FileOutput::write(const char* data, size_t size) {
   if (size == 0) return;  // an empty row or array: nothing to copy (data may be null)
+  // After finish() the buffer is gone: a late write fails the output rather
+  // than copying into memory it no longer has.
+  if (stream_ == nullptr) {
+    if (!failed_) {
+      failed_ = true;
+      error_ = EBADF;
+    }
+    return;
+  }
   // Large pieces (a text writer's whole buffer) go straight to the file
   // once what was gathered before them is out.
   if (size > buffer_.size() - used_ || size >= kDirectWrite) {

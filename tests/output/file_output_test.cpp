@@ -109,6 +109,19 @@ TEST(FileOutput, FinishedFileTakesThePlaceOnlyWhenCommitted) {
   EXPECT_EQ(test::readText(dir / "b.c"), "old b");
 }
 
+// A write after finish() has no buffer to go to: it fails the output, and
+// the file already finished keeps what was written before.
+TEST(FileOutput, WriteAfterFinishFailsInsteadOfWritingFreedMemory) {
+  TempDir dir;
+  FileOutput output;
+  ASSERT_TRUE(output.open((dir / "a.c").string()));
+  output.write("kept");
+  ASSERT_TRUE(output.finish());
+  output.write("late");
+  EXPECT_EQ(output.error(), EBADF);
+  EXPECT_FALSE(output.finish());
+}
+
 // A rename that fails (here the directory went away) is reported with the
 // system's reason, and stops a set of commits at that file.
 TEST(FileOutput, FailedCommitStopsTheSetAndGivesTheReason) {
