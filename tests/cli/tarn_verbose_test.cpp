@@ -65,6 +65,14 @@ void writeFixtures(const TempDir& dir) {
   test::writeFile(dir / "data.dat", test::bytesOf("abcabcabcabcabcabcabcabcabcabcabcabcab"));
   test::writeFile(dir / "odd.dat", test::bytesOf("abc"));
   test::writeText(dir / "loud.tarn", "verbose\n");
+  fs::create_directory(dir / "sub");
+  test::writeFile(dir / "sub" / "copy.png", stripPng());
+  test::writeFile(dir / "sub" / "strip.png", stripPng());
+  // 3x3 at 8 bpp: a bitmap of an odd number of bytes.
+  test::writeFile(dir / "odd.png", test::makeRgbaPng(3, 3, std::vector<uint32_t>(9, 0x804020ff)));
+  std::vector<Cell> seventeen;
+  for (uint32_t set = 0; set < 17; ++set) seventeen.push_back({set, false});
+  test::writeFile(dir / "seventeen.png", cellRowPng(seventeen));
 }
 
 TEST(TarnOutputTest, SuccessPrintsNothingWithoutVerbose) {
@@ -118,8 +126,6 @@ TEST_P(TarnVerboseTest, PrintsOneLineOfWhatWasWritten) {
   const VerboseCase& c = GetParam();
   TempDir dir;
   writeFixtures(dir);
-  fs::create_directory(dir / "sub");
-  test::writeFile(dir / "sub" / "copy.png", stripPng());
   const test::RunResult run = runTarn(c.args, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -254,13 +260,6 @@ TEST_P(TarnOriginTest, RefusalNamesWhereTheOptionsAtFaultWereGiven) {
   const OriginCase& c = GetParam();
   TempDir dir;
   writeFixtures(dir);
-  fs::create_directory(dir / "sub");
-  test::writeFile(dir / "sub" / "strip.png", stripPng());
-  // 3x3 at 8 bpp: a bitmap of an odd number of bytes.
-  test::writeFile(dir / "odd.png", test::makeRgbaPng(3, 3, std::vector<uint32_t>(9, 0x804020ff)));
-  std::vector<Cell> seventeen;
-  for (uint32_t set = 0; set < 17; ++set) seventeen.push_back({set, false});
-  test::writeFile(dir / "seventeen.png", cellRowPng(seventeen));
   for (const auto& [path, text] : c.files) test::writeText(dir / path, text);
   const std::vector<std::string> before = dir.entries();
   const test::RunResult run = runTarn(c.args, dir.path());
