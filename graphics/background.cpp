@@ -65,29 +65,63 @@ struct Settings {
   uint32_t paletteCount = 0;
 };
 
+// The banks the pictures would need at 4 bpp, cut as the conversion cuts
+// them, or 0 when banks cannot hold them: a tile with more than 15 colours,
+// or more banks than the hardware has.
+uint32_t banksFor(const std::vector<IndexedImage>& images, MapLayout layout) {
+  std::vector<IndexedImage> padded;
+  for (const IndexedImage& image : images) padded.push_back(padImage(image, 8, 8).image);
+  const BankAssignment banks = assignBanks(gatherCells(padded, layout).indices, kMaxBanks);
+  return banks.ok ? banks.banksNeeded : 0;
+}
+
+std::string bankCount(uint32_t banks) {
+  return std::to_string(banks) + (banks == 1 ? " palette bank" : " palette banks") +
+         " of 16 colours";
+}
+
+// What a map with more colours than its depth holds can do instead. One
+// bank is asked as two: only with banks are indices renumbered per bank.
+std::string wayOut(const std::vector<IndexedImage>& images, const MapLayoutInfo& layout) {
+  const uint32_t banks = layout.banks ? banksFor(images, layout.layout) : 0;
+  if (banks == 0) return "; -b 8 takes 256";
+  return std::string(images.size() > 1 ? "; the pictures need " : "; the picture needs ") +
+         bankCount(banks) + ": --palette-banks " + std::to_string(std::max(banks, 2u)) +
+         ", or -b 8 takes 256";
+}
+
 // The options that depend on the map: the depth and the reduction by the
-// layout, the banks within the hardware.
-std::string settle(const std::vector<IndexedImage>& images, const GraphicsOptions& options,
-                   Settings& settings) {
+// layout, the banks within the hardware. Returns a refusal, or a result
+// with ok set.
+GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOptions& options,
+                      Settings& settings) {
   const MapLayoutInfo& layout = mapLayoutInfo(options.layout);
   const bool banked = options.paletteBanks > 1;
   if (options.paletteBanks == 0 || options.paletteBanks > kMaxBanks) {
-    return "palette banks must number 1 to 16";
+    return refuseFor("palette banks must number 1 to 16", {"palette-banks"});
   }
   if (options.bankBase + options.paletteBanks > kMaxBanks) {
-    return "bank base " + std::to_string(options.bankBase) + " with " +
-           std::to_string(options.paletteBanks) + " banks goes past bank 15";
+    return refuseFor("bank base " + std::to_string(options.bankBase) + " with " +
+                         std::to_string(options.paletteBanks) + " banks goes past bank 15",
+                     {"bank-base", "palette-banks"});
   }
   const std::string maps = std::string(layout.name) + " maps";
   if (layout.depth != 0 && options.bpp != 0 && options.bpp != layout.depth) {
-    return maps + " use " + std::to_string(layout.depth) + " bpp tiles; " +
-           std::to_string(options.bpp) + " bpp is refused";
+    return refuseFor(maps + " use " + std::to_string(layout.depth) + " bpp tiles; " +
+                         std::to_string(options.bpp) + " bpp is refused",
+                     {"map-layout", "bpp"});
   }
   if (!layout.flips && options.reduce == Reduction::flips) {
-    return maps + " have no flip bits; reduce flips is refused (tiles or none are allowed)";
+    return refuseFor(
+        maps + " have no flip bits; reduce flips is refused (tiles or none are allowed)",
+        {"map-layout", "reduce"});
   }
-  if (!layout.banks && banked) return maps + " have no palette banks";
-  if (banked && options.bpp == 8) return "palette banks need 4 bpp tiles";
+  if (!layout.banks && banked) {
+    return refuseFor(maps + " have no palette banks", {"map-layout", "palette-banks"});
+  }
+  if (banked && options.bpp == 8) {
+    return refuseFor("palette banks need 4 bpp tiles", {"palette-banks", "bpp"});
+  }
   std::vector<uint8_t> maxIndices;
   for (const IndexedImage& image : images) maxIndices.push_back(image.maxIndex());
   settings.reduction = options.reduce.value_or(layout.flips ? Reduction::flips : Reduction::tiles);
@@ -106,15 +140,22 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
   }
   if (!banked) {
     for (size_t i = 0; i < images.size(); ++i) {
+      // Only a depth given as 4 can be too small: the default takes 8 when needed.
       if (std::string reason = checkTileDepth(maxIndices[i], settings.bpp); !reason.empty()) {
-        return prefix(i, images.size()) + reason;
+        return refuseFor(prefix(i, images.size()) + reason + wayOut(images, layout), {"bpp"});
       }
     }
   }
   const uint32_t capacity = banked              ? kBankEntries * options.paletteBanks
                             : settings.bpp == 4 ? 16
                                                 : 256;
-  return settlePaletteCount(options.paletteSize, capacity, settings.paletteCount);
+  if (std::string reason = settlePaletteCount(options.paletteSize, capacity, settings.paletteCount);
+      !reason.empty()) {
+    return refuseFor(reason, {"palette-size"});
+  }
+  GraphicsResult settled;
+  settled.ok = true;
+  return settled;
 }
 
 std::string bankFailure(const BankAssignment& banks, const Cells& cells, size_t images,
@@ -122,10 +163,18 @@ std::string bankFailure(const BankAssignment& banks, const Cells& cells, size_t 
   const CellOrigin& origin = cells.origins[banks.firstFailed];
   const std::string where = prefix(origin.image, images) + "the tile at pixel " +
                             std::to_string(origin.x) + "," + std::to_string(origin.y);
-  if (banks.cellTooColorful) return where + " has more than 15 colours besides index 0";
-  return where + " fits no palette bank: the banks rule needs " +
-         std::to_string(banks.banksNeeded) + " banks, " + std::to_string(maxBanks) +
-         (maxBanks == 1 ? " is" : " are") + " allowed";
+  // Without banks a tile holds 255 colours at 8 bpp: the way out when banks cannot do it.
+  constexpr const char* kWithoutBanks = "-b 8 without --palette-banks takes 256 colours";
+  if (banks.cellTooColorful) {
+    return where + " has more than the 15 colours a bank holds besides index 0; " + kWithoutBanks;
+  }
+  const std::string needs = std::string(images > 1 ? "the pictures need " : "the picture needs ") +
+                            bankCount(banks.banksNeeded);
+  const std::string first = " (" + where + " is the first left without one)";
+  if (banks.banksNeeded > kMaxBanks) {
+    return needs + ", more than the 16 of the handheld" + first + "; " + kWithoutBanks;
+  }
+  return needs + "; --palette-banks allows " + std::to_string(maxBanks) + first;
 }
 
 std::vector<uint16_t> bankPalette(const BankAssignment& banks, const std::vector<uint16_t>& global,
@@ -164,8 +213,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   Settings settings;
-  if (std::string reason = settle(images, options, settings); !reason.empty())
-    return refuse<GraphicsResult>(reason);
+  if (GraphicsResult refused = settle(images, options, settings); !refused.ok) return refused;
 
   const std::vector<uint16_t> globalPalette = images.front().palette;
   for (size_t i = 0; i < images.size(); ++i) {
@@ -173,7 +221,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
     if (!padded.warning.empty()) out.warnings.push_back(prefix(i, images.size()) + padded.warning);
     images[i] = std::move(padded.image);
     std::string reason = checkMapGeometry(options.layout, images[i].width, images[i].height);
-    if (!reason.empty()) return refuse<GraphicsResult>(prefix(i, images.size()) + reason);
+    if (!reason.empty()) return refuseFor(prefix(i, images.size()) + reason, {"map-layout"});
   }
 
   Cells cells = gatherCells(images, options.layout);
@@ -181,22 +229,25 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   const bool banked = options.paletteBanks > 1;
   if (banked) {
     banks = assignBanks(cells.indices, options.paletteBanks);
-    if (!banks.ok)
-      return refuse<GraphicsResult>(bankFailure(banks, cells, images.size(), options.paletteBanks));
+    if (!banks.ok) {
+      return refuseFor(bankFailure(banks, cells, images.size(), options.paletteBanks),
+                       {"palette-banks"});
+    }
     applyBanks(banks, cells.indices);
   }
   const TileReduction reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
   if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
-    return refuse<GraphicsResult>("the map needs " + std::to_string(reduced.tileCount()) +
-                                  " tiles; with tile base " + std::to_string(options.tileBase) +
-                                  " the entries number at most " +
-                                  std::to_string(settings.maxTiles));
+    return refuseFor("the map needs " + std::to_string(reduced.tileCount()) +
+                         " tiles; with tile base " + std::to_string(options.tileBase) +
+                         " the entries number at most " + std::to_string(settings.maxTiles),
+                     {"tile-base", "reduce", "map-layout"});
   }
 
   out.bpp = settings.bpp;
   out.width = images.front().width;
   out.height = images.front().height;
   out.tileCount = reduced.tileCount();
+  out.cellCount = static_cast<uint32_t>(cells.origins.size());
   out.tiles.reserve(size_t{out.tileCount} * 8 * settings.bpp);
   for (uint32_t t = 0; t < out.tileCount; ++t)
     packTile(reduced.tiles.data() + size_t{t} * 64, settings.bpp, out.tiles);
@@ -207,6 +258,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
       banked ? bankPalette(banks, globalPalette, options.paletteBanks) : globalPalette;
   out.paletteCount = settings.paletteCount;
   out.paletteBanks = options.paletteBanks;
+  out.banksUsed = banked ? banks.banksNeeded : 1;
   out.palette = paletteBytes(palette, out.paletteCount);
   // The entry furthest into the palette that a pixel uses: banks fill in
   // order, each from its entry 1, so it is the last bank's last colour.

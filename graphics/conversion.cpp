@@ -12,39 +12,68 @@ namespace tarn {
 namespace {
 
 // Options that belong to another mode are refused rather than ignored, so a
-// mistaken mode shows at once.
-std::string checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
+// mistaken mode shows at once. Returns a refusal, or a result with ok set.
+GraphicsResult checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
   const bool map = options.mode == GraphicsMode::map;
-  if (pictures.empty()) return "no image given";
+  if (pictures.empty()) return refuse<GraphicsResult>("no image given");
   if (pictures.size() > 1 && !(map && options.shared)) {
-    return "several images are converted together only in map mode with --shared";
+    // In map mode the fault is the --shared not given, which has no origin.
+    return refuseFor("several images are converted together only in map mode with --shared",
+                     map ? OptionNames{} : OptionNames{"mode"});
   }
   if (options.mode != GraphicsMode::sprite &&
       (options.metatileWidth != 1 || options.metatileHeight != 1)) {
-    return "--metatile is for sprite mode";
+    return refuseFor("--metatile is for sprite mode", {"metatile"});
   }
   if (options.metatileWidth == 0 || options.metatileHeight == 0)
-    return "a metatile side of 0 tiles";
-  if (!map &&
-      (options.reduce || options.layout != MapLayout::screenblock || options.tileBase != 0 ||
-       options.blankTile || options.paletteBanks != 1 || options.bankBase != 0 || options.shared)) {
-    return "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base and "
-           "--shared are for map mode";
+    return refuseFor("a metatile side of 0 tiles", {"metatile"});
+  if (!map) {
+    const struct {
+      std::string_view name;
+      bool given;
+    } mapOnly[] = {{"reduce", options.reduce.has_value()},
+                   {"map-layout", options.layout != MapLayout::screenblock},
+                   {"tile-base", options.tileBase != 0},
+                   {"blank-tile", options.blankTile},
+                   {"palette-banks", options.paletteBanks != 1},
+                   {"bank-base", options.bankBase != 0},
+                   {"shared", options.shared}};
+    OptionNames given;
+    std::string names;
+    for (const auto& option : mapOnly) {
+      if (!option.given) continue;
+      if (!given.empty()) names += ", ";
+      names += "--" + std::string(option.name);
+      given.push_back(option.name);
+    }
+    if (!given.empty()) {
+      return refuseFor(names + (given.size() == 1 ? " is" : " are") + " for map mode", given);
+    }
   }
   const bool bitmap = options.mode == GraphicsMode::bitmap;
   if (options.bpp != 0) {
     const bool fine =
         bitmap ? options.bpp == 8 || options.bpp == 16 : options.bpp == 4 || options.bpp == 8;
     if (!fine) {
-      return std::to_string(options.bpp) + " bpp is not offered; " +
-             (bitmap ? "bitmaps take 8 or 16" : "tiles take 4 or 8");
+      return refuseFor(std::to_string(options.bpp) + " bpp is not offered; " +
+                           (bitmap ? "bitmaps take 8 or 16" : "tiles take 4 or 8"),
+                       {"bpp"});
     }
   }
-  return {};
+  GraphicsResult fine;
+  fine.ok = true;
+  return fine;
 }
 
 IndexOptions indexOptions(const GraphicsOptions& options) {
   return IndexOptions{options.transparentColor, options.transparentIndex};
+}
+
+// Every refusal of the indexing but too many colours comes from the
+// transparent options.
+GraphicsResult indexingRefused(const IndexedResult& indexed) {
+  if (indexed.tooManyColors) return refuse<GraphicsResult>(indexed.reason);
+  return refuseFor(indexed.reason, {"transparent", "transparent-index"});
 }
 
 void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
@@ -61,21 +90,22 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   IndexedResult indexed;
   if (!keep) {
     indexed = indexPicture(picture, indexOptions(options));
-    if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
+    if (!indexed.ok) return indexingRefused(indexed);
   }
   const std::span<const uint8_t> indices =
       keep ? std::span<const uint8_t>(picture.indices) : indexed.images.front().indices;
   const std::vector<uint16_t> palette = keep ? palette15(picture) : indexed.images.front().palette;
   const uint8_t maxIndex = maxIndexOf(indices);
   const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
+  // Only a depth given as 4 can be too small: the default takes 8 when needed.
   if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty())
-    return refuse<GraphicsResult>(reason);
+    return refuseFor(reason + "; -b 8 takes 256", {"bpp"});
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   if (std::string reason =
           settlePaletteCount(options.paletteSize, bpp == 4 ? 16 : 256, out.paletteCount);
       !reason.empty()) {
-    return refuse<GraphicsResult>(reason);
+    return refuseFor(reason, {"palette-size"});
   }
   warnCutPalette(maxIndex, out.paletteCount, out);
   out.palette = paletteBytes(palette, out.paletteCount);
@@ -87,6 +117,7 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   out.height = set.height;
   out.tiles = std::move(set.bytes);
   out.tileCount = set.tileCount;
+  out.cellCount = set.tileCount;
   out.spriteTiles = options.metatileWidth * options.metatileHeight;
   result.ok = true;
   return result;
@@ -99,23 +130,25 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   out.width = picture.width;
   out.height = picture.height;
   if (out.bpp == 16) {
-    if (options.paletteSize != 0) return refuse<GraphicsResult>("a 16 bpp bitmap has no palette");
+    if (options.paletteSize != 0)
+      return refuseFor("a 16 bpp bitmap has no palette", {"palette-size", "bpp"});
     // Its colours are stored as they are, so no colour or index can become
     // the transparent index 0; ignoring the option would hide the mistake.
     if (options.transparentColor || options.transparentIndex) {
-      return refuse<GraphicsResult>(
-          "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)");
+      return refuseFor("a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)",
+                       {"transparent", "transparent-index", "bpp"});
     }
     out.bitmap = colorBitmap(picture);
     result.ok = true;
     return result;
   }
   IndexedResult indexed = indexPicture(picture, indexOptions(options));
-  if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
+  if (indexed.tooManyColors) return refuseFor(indexed.reason + "; -b 16 keeps them all", {"bpp"});
+  if (!indexed.ok) return indexingRefused(indexed);
   const IndexedImage& image = indexed.images.front();
   if (std::string reason = settlePaletteCount(options.paletteSize, 256, out.paletteCount);
       !reason.empty()) {
-    return refuse<GraphicsResult>(reason);
+    return refuseFor(reason, {"palette-size"});
   }
   warnCutPalette(image.maxIndex(), out.paletteCount, out);
   out.palette = paletteBytes(image.palette, out.paletteCount);
@@ -126,7 +159,7 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
 
 GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptions& options) {
   IndexedResult indexed = indexPictures(pictures, indexOptions(options));
-  if (!indexed.ok) return refuse<GraphicsResult>(indexed.reason);
+  if (!indexed.ok) return indexingRefused(indexed);
   return convertBackground(std::move(indexed.images), options);
 }
 
@@ -137,9 +170,7 @@ std::optional<GraphicsMode> parseGraphicsMode(std::string_view name) {
 }
 
 GraphicsResult convertGraphics(std::span<const Picture> pictures, const GraphicsOptions& options) {
-  if (std::string reason = checkModeOptions(pictures, options); !reason.empty()) {
-    return refuse<GraphicsResult>(reason);
-  }
+  if (GraphicsResult refused = checkModeOptions(pictures, options); !refused.ok) return refused;
   try {
     switch (options.mode) {
       case GraphicsMode::tiles:

@@ -73,18 +73,36 @@ struct GraphicsOutput {
   std::vector<uint8_t> bitmap;   ///< bitmap mode
   std::vector<MapSection> maps;  ///< map mode: one per picture, in order
   uint32_t tileCount = 0;
+  /// Tiles cut from the pictures before reduction; tileCount when there is none.
+  uint32_t cellCount = 0;
   uint32_t spriteTiles = 0;   ///< tiles a sprite (sprite mode), 1 for plain tiles, 0 else
   uint32_t paletteCount = 0;  ///< entries in `palette`
   uint32_t paletteBanks = 0;  ///< map mode: banks in `palette`; else 0
+  uint32_t banksUsed = 0;     ///< map mode: banks the tiles use (1 without banks); else 0
   /// Lines for standard error (no line ends), e.g. padding. Each warning
   /// for picture k of several starts with "image k+1: ".
   std::vector<std::string> warnings;
 };
 
+/// The long names of the options (as "palette-banks") whose values a
+/// refusal concerns, so that the tool can say where each value came from.
+/// Names only options a user gives; a default of one is named too, and the
+/// tool names only those that were given.
+using OptionNames = std::vector<std::string_view>;
+
 struct GraphicsResult {
   bool ok = false;
   GraphicsOutput output;
-  std::string reason;  ///< when !ok: one clause, no path, no line end
+  std::string reason;   ///< when !ok: one clause, no path, no line end
+  OptionNames options;  ///< when !ok: the options at fault; empty when the picture alone is
 };
+
+/// A refusal that concerns `options`.
+inline GraphicsResult refuseFor(std::string reason, OptionNames options) {
+  GraphicsResult result;
+  result.reason = std::move(reason);
+  result.options = std::move(options);
+  return result;
+}
 
 }  // namespace tarn

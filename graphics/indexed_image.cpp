@@ -115,9 +115,11 @@ IndexedResult indexColors(std::span<const Picture> pictures, const IndexOptions&
     result.images.push_back(std::move(image));
   }
   if (distinct >= kMaxEntries) {
-    return refuse<IndexedResult>(
+    IndexedResult refused = refuse<IndexedResult>(
         "the picture has " + std::to_string(distinct) + " colours after conversion to 15 bits; " +
         std::to_string(kMaxEntries - 1) + " fit beside the transparent index 0");
+    refused.tooManyColors = true;
+    return refused;
   }
   for (IndexedImage& image : result.images) image.palette = palette;
   result.ok = true;

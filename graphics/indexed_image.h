@@ -67,6 +67,9 @@ struct IndexedResult {
   bool ok = false;
   std::vector<IndexedImage> images;  ///< one per picture, in order, sharing one palette
   std::string reason;                ///< when !ok: one clause, no line end
+  /// When !ok: refused for more colours than a palette holds, the one
+  /// refusal the transparent options have no part in.
+  bool tooManyColors = false;
 };
 
 /// Indexes one picture (images holds one image).

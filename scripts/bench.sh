@@ -415,20 +415,20 @@ if ((HAVE_TARN)); then
   done
 
   # The automatic choice against every chain it tries, each run alone. The
-  # chains are read from auto's report on stderr ("auto chose CHAIN (N
-  # bytes); CHAIN SIZE, CHAIN SIZE, ...").
+  # chains are read from the --verbose line on stdout ("tarn pack: FILE: data
+  # D -> N bytes CHAIN (auto: CHAIN SIZE, CHAIN SIZE, ...)").
   AUTO_CORPORA=(text:text_1M.txt tiles:tiles_1M.chr tilemap:tilemap_1M.map audio:audio_1M.bin)
   AUTO_LINES=()
   for entry in "${AUTO_CORPORA[@]}"; do
     kind=${entry%%:*} file=$FILES/${entry##*:}
     run_tool "ta_auto_$kind" ok "$(data_limit "$file")" "$file" "$OUT/ta_auto_$kind.bin" \
-      "$X" pack -z auto -f bin --no-header -o "$OUT/ta_auto_$kind" "$file"
-    report=$(grep -m 1 'auto chose' "$LOGS/ta_auto_$kind.stderr" || true)
+      "$X" pack -z auto --verbose -f bin --no-header -o "$OUT/ta_auto_$kind" "$file"
+    report=$(grep -m 1 ' (auto: ' "$LOGS/ta_auto_$kind.stdout" || true)
     if [[ -z $report ]]; then
       AUTO_LINES+=("- $kind: auto printed no report")
       continue
     fi
-    chosen=$(sed -E 's/.*auto chose ([^ ]+) .*/\1/' <<<"$report")
+    chosen=$(sed -E 's/.* bytes ([^ ]+) \(auto: .*/\1/' <<<"$report")
     slowest="" slowestMean=0
     while read -r chain _; do
       [[ -n $chain ]] || continue
@@ -439,8 +439,9 @@ if ((HAVE_TARN)); then
       if [[ -n ${!m:-} ]] && awk -v a="${!m}" -v b="$slowestMean" 'BEGIN { exit !(a > b) }'; then
         slowest=$safe slowestMean=${!m}
       fi
-    done < <(sed 's/.*bytes); //' <<<"$report" | awk -F', ' '{ for (i = 1; i <= NF; ++i) print $i }')
-    AUTO_LINES+=("- $kind: auto chose $chosen ($(sed -E 's/.*\(([0-9]+) bytes\).*/\1/' <<<"$report") bytes)")
+    done < <(sed -E 's/.*\(auto: (.*)\)$/\1/' <<<"$report" |
+      awk -F', ' '{ for (i = 1; i <= NF; ++i) print $i }')
+    AUTO_LINES+=("- $kind: auto chose $chosen ($(sed -E 's/.* -> ([0-9]+) bytes .*/\1/' <<<"$report") bytes)")
     if [[ -n $slowest ]]; then
       note "$kind: auto / slowest candidate (${slowest//_/,})" "ta_auto_$kind" "ta_${kind}_$slowest" 4
     fi

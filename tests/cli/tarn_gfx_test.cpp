@@ -188,14 +188,13 @@ TEST_P(TarnGfxTest, SectionsDecodeToTheConversionAndTheHeaderCountsThem) {
   } else {
     EXPECT_EQ(macros.count("ART_METATILE_WIDTH"), 0u);
   }
-  // One warning line per warning of the conversion, and with auto one line
-  // per section saying what it chose; nothing else.
+  // One warning line per warning of the conversion, nothing else: not even
+  // auto's choices, which only --verbose prints.
   size_t warningLines = 0;
   std::istringstream lines(run.err);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(": auto chose ") == std::string::npos) ++warningLines;
-  }
+  for (std::string line; std::getline(lines, line);) ++warningLines;
   EXPECT_EQ(warningLines, out.warnings.size()) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 GraphicsOptions withMode(GraphicsMode mode) {
@@ -477,10 +476,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "tarn gfx: the images: several"},
         RefusalCase{"Diff16OnAnOddSection",
                     {"gfx", "-m", "bitmap", "-b", "8", "-z", "diff16", "odd.png"},
-                    "tarn gfx: odd.png: bitmap: "},
+                    "tarn gfx: odd.png: --compress: bitmap: "},
         RefusalCase{"SharedImagesWithOneStem",
                     {"gfx", "-m", "map", "--shared", "--map-layout", "flat", "a.png", "a.png"},
-                    "tarn gfx: a.png: its map would be named a_a_map like an earlier image's"},
+                    "tarn gfx: a.png and a.png would both name their map a_a_map\n"},
         RefusalCase{"ScreenblockOnASmallMap", {"gfx", "-m", "map", "a.png"}, "tarn gfx: a.png: "},
         RefusalCase{
             "MapOptionOutsideMapMode", {"gfx", "--blank-tile", "a.png"}, "tarn gfx: a.png: "}),

@@ -116,11 +116,13 @@ TEST(TarnPackTest, AutoKeepsTheSmallestAndSaysSoOnOneLine) {
   TempDir dir;
   const Bytes input = sampleData(4001);  // odd: no diff16 candidate
   test::writeFile(dir / "data.dat", input);
-  const test::RunResult run = runTarn({"pack", "-f", "bin", "-z", "auto", "data.dat"}, dir.path());
+  const test::RunResult run =
+      runTarn({"pack", "-f", "bin", "-z", "auto", "--verbose", "data.dat"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.err.find("diff16"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("none 4001"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_EQ(run.out.find("diff16"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(auto: none 4001, "), std::string::npos) << run.out;
 
   // The choice is no larger than any single candidate given by hand.
   const Bytes stored = readFile(dir / "data.bin");
@@ -131,8 +133,9 @@ TEST(TarnPackTest, AutoKeepsTheSmallestAndSaysSoOnOneLine) {
   }
   const auto macros = headerMacros(readText(dir / "data.h"));
   const std::string chain = macros.at("DATA_DATA_CHAIN");
-  EXPECT_NE(run.err.find("chose " + chain.substr(1, chain.size() - 2)), std::string::npos)
-      << run.err << " vs " << chain;
+  EXPECT_NE(run.out.find(" bytes " + chain.substr(1, chain.size() - 2) + " (auto: "),
+            std::string::npos)
+      << run.out << " vs " << chain;
   const size_t stages = test::chainStages(chain);
   EXPECT_EQ(decodeStages(stored, stages), input);
 }
@@ -395,10 +398,11 @@ TEST(TarnPackTest, InputsOfSixteenMebibytesNeedNoCompression) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(fs::file_size(dir / "out.bin"), uintmax_t{1} << 24);
   // auto finds every stage refused and stores the file plain.
-  const test::RunResult automatic =
-      runTarn({"pack", "-z", "auto", "-f", "bin", "-o", "auto", "big.dat"}, dir.path());
+  const test::RunResult automatic = runTarn(
+      {"pack", "-z", "auto", "--verbose", "-f", "bin", "-o", "auto", "big.dat"}, dir.path());
   ASSERT_EQ(automatic.status, 0) << automatic.err;
-  EXPECT_NE(automatic.err.find("chose none"), std::string::npos) << automatic.err;
+  EXPECT_EQ(automatic.out,
+            "tarn pack: big.dat: data 16777216 -> 16777216 bytes none (auto: none 16777216)\n");
   EXPECT_EQ(fs::file_size(dir / "auto.bin"), uintmax_t{1} << 24);
 }
 

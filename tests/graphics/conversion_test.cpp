@@ -215,6 +215,7 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
     Picture picture;
     GraphicsOptions options;
     std::string reason;
+    OptionNames blamed;  ///< the options the refusal names as at fault
   };
   auto map = [](MapLayout layout) {
     GraphicsOptions options;
@@ -225,79 +226,142 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   std::vector<Case> cases;
   GraphicsOptions o = map(MapLayout::affine);
   o.reduce = Reduction::flips;
-  cases.push_back({"affine flips", small, o,
+  cases.push_back({"affine flips",
+                   small,
+                   o,
                    "affine maps have no flip bits; reduce flips is refused (tiles or none are "
-                   "allowed)"});
+                   "allowed)",
+                   {"map-layout", "reduce"}});
   o = map(MapLayout::affine);
   o.bpp = 4;
-  cases.push_back({"affine 4 bpp", small, o, "affine maps use 8 bpp tiles; 4 bpp is refused"});
-  cases.push_back({"screenblock 128", small, map(MapLayout::screenblock),
+  cases.push_back({"affine 4 bpp",
+                   small,
+                   o,
+                   "affine maps use 8 bpp tiles; 4 bpp is refused",
+                   {"map-layout", "bpp"}});
+  cases.push_back({"screenblock 128",
+                   small,
+                   map(MapLayout::screenblock),
                    "a screenblock map needs sides of 256 or 512 pixels; this one is 128x128 (the "
-                   "flat layout takes any size)"});
+                   "flat layout takes any size)",
+                   {"map-layout"}});
   o = map(MapLayout::flat);
   o.paletteBanks = 17;
-  cases.push_back({"17 banks", small, o, "palette banks must number 1 to 16"});
+  cases.push_back({"17 banks", small, o, "palette banks must number 1 to 16", {"palette-banks"}});
   o = map(MapLayout::flat);
   o.paletteBanks = 4;
   o.bankBase = 13;
-  cases.push_back({"bank base", small, o, "bank base 13 with 4 banks goes past bank 15"});
+  cases.push_back({"bank base",
+                   small,
+                   o,
+                   "bank base 13 with 4 banks goes past bank 15",
+                   {"bank-base", "palette-banks"}});
   o = map(MapLayout::flat);
   o.reduce = Reduction::none;
-  cases.push_back({"too many tiles", noise, o,
-                   "the map needs 2048 tiles; with tile base 0 the entries number at most 1024"});
+  cases.push_back({"too many tiles",
+                   noise,
+                   o,
+                   "the map needs 2048 tiles; with tile base 0 the entries number at most 1024",
+                   {"tile-base", "reduce", "map-layout"}});
   o = map(MapLayout::flat);
   o.reduce = Reduction::none;
   o.tileBase = 800;
-  cases.push_back({"tile base", smallNoise, o,
-                   "the map needs 256 tiles; with tile base 800 the entries number at most 1024"});
+  cases.push_back({"tile base",
+                   smallNoise,
+                   o,
+                   "the map needs 256 tiles; with tile base 800 the entries number at most 1024",
+                   {"tile-base", "reduce", "map-layout"}});
   o = map(MapLayout::flat);
   o.reduce = Reduction::none;
   o.bpp = 8;
   o.layout = MapLayout::affine;
-  cases.push_back({"affine tile count", tiledPicture(256, 256, 300, 1, 10, 1), o,
-                   "the map needs 1024 tiles; with tile base 0 the entries number at most 256"});
+  cases.push_back({"affine tile count",
+                   tiledPicture(256, 256, 300, 1, 10, 1),
+                   o,
+                   "the map needs 1024 tiles; with tile base 0 the entries number at most 256",
+                   {"tile-base", "reduce", "map-layout"}});
   GraphicsOptions tiles;
   tiles.metatileWidth = 2;
-  cases.push_back({"metatile outside sprites", small, tiles, "--metatile is for sprite mode"});
+  cases.push_back(
+      {"metatile outside sprites", small, tiles, "--metatile is for sprite mode", {"metatile"}});
   tiles = GraphicsOptions{};
   tiles.paletteBanks = 2;
   cases.push_back(
-      {"banks outside maps", small, tiles,
-       "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base "
-       "and --shared are for map mode"});
+      {"banks outside maps", small, tiles, "--palette-banks is for map mode", {"palette-banks"}});
+  tiles.layout = MapLayout::flat;
+  tiles.blankTile = true;
+  cases.push_back({"several map options outside maps",
+                   small,
+                   tiles,
+                   "--map-layout, --blank-tile, --palette-banks are for map mode",
+                   {"map-layout", "blank-tile", "palette-banks"}});
   tiles = GraphicsOptions{};
   tiles.layout = MapLayout::flat;
   cases.push_back(
-      {"layout outside maps", small, tiles,
-       "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base "
-       "and --shared are for map mode"});
+      {"layout outside maps", small, tiles, "--map-layout is for map mode", {"map-layout"}});
   tiles = GraphicsOptions{};
   tiles.bpp = 16;
-  cases.push_back({"16 bpp tiles", small, tiles, "16 bpp is not offered; tiles take 4 or 8"});
+  cases.push_back(
+      {"16 bpp tiles", small, tiles, "16 bpp is not offered; tiles take 4 or 8", {"bpp"}});
   tiles = GraphicsOptions{};
   tiles.bpp = 4;
-  cases.push_back({"4 bpp with 40 colours", tiledPicture(64, 64, 8, 4, 10, 1), tiles,
-                   "the image has 41 colours (index 0 counted, up to index 40); 16 fit at 4 bpp"});
+  cases.push_back({"4 bpp with 40 colours",
+                   tiledPicture(64, 64, 8, 4, 10, 1),
+                   tiles,
+                   "the image has 41 colours (index 0 counted, up to index 40); 16 fit at 4 bpp; "
+                   "-b 8 takes 256",
+                   {"bpp"}});
   tiles = GraphicsOptions{};
   tiles.paletteSize = 17;
-  cases.push_back({"palette size", small, tiles, "a palette of 17 entries is asked; 16 fit"});
+  cases.push_back(
+      {"palette size", small, tiles, "a palette of 17 entries is asked; 16 fit", {"palette-size"}});
   GraphicsOptions bitmap;
   bitmap.mode = GraphicsMode::bitmap;
   bitmap.bpp = 4;
-  cases.push_back({"4 bpp bitmap", small, bitmap, "4 bpp is not offered; bitmaps take 8 or 16"});
+  cases.push_back(
+      {"4 bpp bitmap", small, bitmap, "4 bpp is not offered; bitmaps take 8 or 16", {"bpp"}});
   bitmap.bpp = 0;
   bitmap.transparentColor = 0xff00ff;
-  cases.push_back({"transparent colour in a 16 bpp bitmap", small, bitmap,
-                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)"});
+  cases.push_back({"transparent colour in a 16 bpp bitmap",
+                   small,
+                   bitmap,
+                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)",
+                   {"transparent", "transparent-index", "bpp"}});
   bitmap.transparentColor.reset();
   bitmap.transparentIndex = 1;
-  cases.push_back({"transparent index in a 16 bpp bitmap", small, bitmap,
-                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)"});
+  cases.push_back({"transparent index in a 16 bpp bitmap",
+                   small,
+                   bitmap,
+                   "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)",
+                   {"transparent", "transparent-index", "bpp"}});
+  // One colour a pixel: 300 colours, more than 8 bpp indices hold.
+  Picture colourful = noisePicture(20, 15, 1);
+  for (uint32_t c = 0; c < 300; ++c) {
+    colourful.pixels[c] =
+        Rgba{static_cast<uint8_t>(c % 32 * 8), static_cast<uint8_t>(c / 32 * 8), 0, 255};
+  }
+  bitmap = GraphicsOptions{};
+  bitmap.mode = GraphicsMode::bitmap;
+  bitmap.bpp = 8;
+  cases.push_back({"8 bpp bitmap with 300 colours",
+                   colourful,
+                   bitmap,
+                   "the picture has 300 colours after conversion to 15 bits; 255 fit beside the "
+                   "transparent index 0; -b 16 keeps them all",
+                   {"bpp"}});
+  // At 8 bpp tiles the tool offers no way out: the picture alone is at fault.
+  cases.push_back({"8 bpp tiles with 300 colours",
+                   colourful,
+                   GraphicsOptions{},
+                   "the picture has 300 colours after conversion to 15 bits; 255 fit beside the "
+                   "transparent index 0",
+                   {}});
   for (const Case& c : cases) {
     const GraphicsResult result =
         convertGraphics(std::span<const Picture>(&c.picture, 1), c.options);
     EXPECT_FALSE(result.ok) << c.name;
     EXPECT_EQ(result.reason, c.reason) << c.name;
+    EXPECT_EQ(result.options, c.blamed) << c.name;
   }
 }
 
@@ -319,8 +383,9 @@ TEST(ConvertMap, BankFailureNamesTheTileByItsPixelPosition) {
   const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
   ASSERT_FALSE(result.ok);
   EXPECT_EQ(result.reason,
-            "the tile at pixel 16,0 fits no palette bank: the banks rule needs 3 banks, 2 are "
-            "allowed");
+            "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile "
+            "at pixel 16,0 is the first left without one)");
+  EXPECT_EQ(result.options, OptionNames{"palette-banks"});
 }
 
 TEST(ConvertMap, EqualStoredIndicesInDifferentBanksShareOneTile) {

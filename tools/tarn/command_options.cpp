@@ -92,6 +92,35 @@ bool RegisteredOptions::isSet(std::string_view name) const {
   return false;
 }
 
+void OptionOrigins::note(const GivenOption& option) {
+  for (auto& [name, where] : origins_) {
+    if (name == option.name) {
+      where = option.where;
+      return;
+    }
+  }
+  origins_.emplace_back(option.name, option.where);
+}
+
+std::string OptionOrigins::where(std::string_view name) const {
+  for (const auto& [each, where] : origins_) {
+    if (each == name) return where;
+  }
+  return {};
+}
+
+std::string OptionOrigins::prefix(std::span<const std::string_view> names) const {
+  std::string text;
+  for (const std::string_view name : names) {
+    const std::string origin = where(name);
+    if (origin.empty()) continue;
+    if (!text.empty()) text += ", ";
+    // The command line's origin is the option's own name; a file's needs it added.
+    text += origin.starts_with("--") ? origin : origin + ": " + std::string(name);
+  }
+  return text.empty() ? text : text + ": ";
+}
+
 namespace {
 
 /// "" when `path` is a regular file (or missing, for the reader to report),

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarn {
@@ -45,6 +46,22 @@ struct GivenOption {
   std::string value;
   std::string where;  ///< "FILE:LINE" or "--name"
   bool bare = false;  ///< written alone on its line although it is not a flag
+};
+
+/// Where each option's value came from: the `where` of the last value given
+/// for each name, the one that counts.
+class OptionOrigins {
+ public:
+  void note(const GivenOption& option);
+  /// Where `name`'s value came from; empty when it was not given.
+  std::string where(std::string_view name) const;
+  /// The origins of those of `names` that were given, in order, for the
+  /// front of a message: "--bpp: " from the command line, "FILE:LINE: bpp: "
+  /// from an options file, several joined by ", "; "" when none was given.
+  std::string prefix(std::span<const std::string_view> names) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> origins_;  ///< name, where
 };
 
 /// The options of one subcommand, registered with CLI11 and read back after
@@ -132,11 +149,12 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
 /// The whole sequence a command starts with: the --config files, the options
 /// file of `input` (unless --no-options-file), then the command line, applied
 /// in that order through `rows`. Fails the command with the message of the
-/// first fault.
+/// first fault. Returns where each value that counts came from.
 template <class Settings>
-void gatherSettings(std::string_view command, std::span<const OptionRow<Settings>> rows,
-                    std::span<const std::string_view> flagNames, const RegisteredOptions& options,
-                    const std::string& input, Settings& settings) {
+OptionOrigins gatherSettings(std::string_view command, std::span<const OptionRow<Settings>> rows,
+                             std::span<const std::string_view> flagNames,
+                             const RegisteredOptions& options, const std::string& input,
+                             Settings& settings) {
   std::vector<GivenOption> given;
   if (std::string failure = readOptionFiles(options.values("config"), input,
                                             !options.isSet("no-options-file"), flagNames, given);
@@ -148,6 +166,9 @@ void gatherSettings(std::string_view command, std::span<const OptionRow<Settings
   if (std::string failure = applyOptions<Settings>(rows, given, settings); !failure.empty()) {
     commandFailed(command, failure);
   }
+  OptionOrigins origins;
+  for (const GivenOption& option : given) origins.note(option);
+  return origins;
 }
 
 /// Reads a whole file of at most `limit` bytes. Returns "" or the failure

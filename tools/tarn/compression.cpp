@@ -48,16 +48,12 @@ std::string displayName(const std::vector<PackStage>& chain) {
 
 Compressed compressAutomatically(std::span<const uint8_t> data, const PackOptions& options) {
   AutoPackResult best = packSmallest(data, options);
-  std::string sizes;
+  Compressed compressed = finish(std::move(best.result));
+  if (!compressed.ok) return compressed;
   for (const PackCandidate& candidate : best.candidates) {
     if (!candidate.ok) continue;
-    sizes += (sizes.empty() ? "" : ", ") + displayName(asRun(candidate.chain, options.vram)) + " " +
-             std::to_string(candidate.size);
-  }
-  Compressed compressed = finish(std::move(best.result));
-  if (compressed.ok) {
-    compressed.autoReport = "chose " + (compressed.chain.empty() ? "none" : compressed.chain) +
-                            " (" + std::to_string(compressed.bytes.size()) + " bytes); " + sizes;
+    compressed.candidates.push_back(
+        {displayName(asRun(candidate.chain, options.vram)), candidate.size});
   }
   return compressed;
 }

@@ -26,6 +26,12 @@ std::string parseCompression(std::string_view text, Compression& compression);
 /// The stage names joined by commas; "" for none.
 std::string chainName(std::span<const PackStage> stages);
 
+/// One chain auto tried and the bytes it stored.
+struct ChainSize {
+  std::string chain;  ///< as run, "none" when plain
+  size_t size = 0;
+};
+
 struct Compressed {
   bool ok = false;
   std::string reason;          ///< when !ok: one clause, no line end
@@ -36,9 +42,8 @@ struct Compressed {
   /// The largest block between two stages (every block but the stored one),
   /// rounded up to 4; 0 for fewer than two stages.
   uint32_t scratchSize = 0;
-  /// With auto: "chose X (N bytes); none N, lz77 N, ..." listing every
-  /// candidate that encoded with its size, in the order tried.
-  std::string autoReport;
+  /// With auto: every candidate that encoded, in the order tried.
+  std::vector<ChainSize> candidates;
 };
 
 /// Runs `data` through `compression`. With `vram` (the data is decoded into

@@ -11,6 +11,7 @@
 #include "graphics/read_picture.h"
 #include "output/asset_names.h"
 #include "tools/tarn/asset_output.h"
+#include "tools/tarn/asset_summary.h"
 #include "tools/tarn/command_options.h"
 
 namespace tarn {
@@ -29,9 +30,13 @@ constexpr size_t indexOf(Section section) {
 struct SectionName {
   std::string_view symbol;  ///< NAME_<symbol>, BASE.<symbol>.bin
   std::string_view macro;
+  std::string_view option;  ///< the section's own compression option
 };
 constexpr std::array<SectionName, kSectionCount> kSectionNames{
-    {{"tiles", "TILES"}, {"palette", "PALETTE"}, {"bitmap", "BITMAP"}, {"map", "MAP"}}};
+    {{"tiles", "TILES", "tiles-compress"},
+     {"palette", "PALETTE", "palette-compress"},
+     {"bitmap", "BITMAP", "bitmap-compress"},
+     {"map", "MAP", "map-compress"}}};
 
 struct GfxSettings {
   OutputSettings out;
@@ -41,6 +46,7 @@ struct GfxSettings {
   /// Sections decoded into work memory first (--wram, --wram-sections); the
   /// others go straight to video or palette memory.
   std::array<bool, kSectionCount> wram{};
+  bool verbose = false;
 };
 
 template <class Table, class Row, class Value>
@@ -157,9 +163,13 @@ std::string applyShared(GfxSettings& s, std::string_view v) {
   s.graphics.shared = v == "true";
   return {};
 }
+std::string applyVerbose(GfxSettings& s, std::string_view v) {
+  s.verbose = v == "true";
+  return {};
+}
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 27> kOptions{{
+constexpr std::array<Row, 28> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -212,10 +222,11 @@ constexpr std::array<Row, 27> kOptions{{
      &applyPaletteBanks},
     {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
+    {"--verbose", "verbose", "", "one line on standard output: tiles, banks, sizes", &applyVerbose},
 }};
 
-constexpr std::array<std::string_view, 5> kFlags{"wram", "no-header", "blank-tile", "shared",
-                                                 "no-options-file"};
+constexpr std::array<std::string_view, 6> kFlags{"wram",   "no-header",       "blank-tile",
+                                                 "shared", "no-options-file", "verbose"};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -230,7 +241,8 @@ struct GfxCommand {
   void run() const {
     // With several images (a shared tile set) the first one's options file counts.
     GfxSettings settings;
-    gatherSettings<GfxSettings>(kCommand, kOptions, kFlags, options, images.front(), settings);
+    const OptionOrigins origins =
+        gatherSettings<GfxSettings>(kCommand, kOptions, kFlags, options, images.front(), settings);
     for (size_t i = 1; i < images.size() && !options.isSet("no-options-file"); ++i) {
       std::error_code ec;
       if (std::filesystem::exists(images[i] + ".tarn", ec)) {
@@ -244,16 +256,29 @@ struct GfxCommand {
     const GraphicsResult converted = convertGraphics(pictures, settings.graphics);
     const std::string& input = images.front();
     if (!converted.ok) {
-      commandFailed(kCommand,
-                    (images.size() == 1 ? input : "the images") + ": " + converted.reason);
+      commandFailed(kCommand, (images.size() == 1 ? input : "the images") + ": " +
+                                  origins.prefix(converted.options) + converted.reason);
     }
     for (const std::string& warning : converted.output.warnings) {
       commandWarning(kCommand, input + ": " + warning);
     }
 
     const std::string base = outputBase(settings.out, input);
-    Asset asset = makeAsset(settings, converted.output, base);
+    std::vector<std::string> summary{pictureSummary(settings.graphics, converted.output)};
+    Asset asset = makeAsset(settings, origins, converted.output, base, summary);
     writeAsset(kCommand, asset, settings.out, base, input);
+    if (settings.verbose) printSummary(kCommand, input, summary);
+  }
+
+  /// "pictures P, tiles CUT -> KEPT, banks B": tiles in every mode but
+  /// bitmap, banks in map mode.
+  std::string pictureSummary(const GraphicsOptions& given, const GraphicsOutput& out) const {
+    std::string text = "pictures " + std::to_string(images.size());
+    if (given.mode != GraphicsMode::bitmap) {
+      text += ", tiles " + std::to_string(out.cellCount) + " -> " + std::to_string(out.tileCount);
+    }
+    if (given.mode == GraphicsMode::map) text += ", banks " + std::to_string(out.banksUsed);
+    return text;
   }
 
   static Picture readImage(const std::string& path) {
@@ -266,8 +291,10 @@ struct GfxCommand {
     return std::move(read.picture);
   }
 
-  AssetSection section(const GfxSettings& settings, Section which, std::vector<uint8_t> bytes,
-                       const std::string& name, const std::string& stem) const {
+  /// One section compressed, its summary added to `summary`.
+  AssetSection section(const GfxSettings& settings, const OptionOrigins& origins, Section which,
+                       std::vector<uint8_t> bytes, const std::string& name, const std::string& stem,
+                       std::vector<std::string>& summary) const {
     const Compression compression = sectionCompression(settings, which);
     const SectionName& names = kSectionNames[indexOf(which)];
     const std::string symbol =
@@ -275,38 +302,43 @@ struct GfxCommand {
     const bool vram = !settings.wram[indexOf(which)];
     Compressed compressed = compress(bytes, compression, settings.out.parse, vram);
     if (!compressed.ok) {
-      commandFailed(kCommand, images.front() + ": " + symbol + ": " + compressed.reason);
+      const std::string_view option[] = {settings.own[indexOf(which)] ? names.option : "compress"};
+      commandFailed(kCommand, images.front() + ": " + origins.prefix(option) + symbol + ": " +
+                                  compressed.reason);
     }
-    if (!compressed.autoReport.empty()) {
-      std::cerr << "tarn gfx: " << images.front() << ": " << symbol << ": auto "
-                << compressed.autoReport << '\n';
-    }
-    return {name + "_" + symbol,
-            upperCase(name) + "_" + upperCase(stem.empty() ? "" : stem + "_") +
-                std::string(names.macro),
-            "." + (stem.empty() ? "" : stem + ".") + std::string(names.symbol) + ".bin",
-            std::move(compressed.bytes),
-            static_cast<uint32_t>(bytes.size()),
-            compressed.format,
-            compressed.chain,
-            compressed.stageCount,
-            compressed.scratchSize,
-            vram ? "vram" : "wram"};
+    AssetSection made{name + "_" + symbol,
+                      upperCase(name) + "_" + upperCase(stem.empty() ? "" : stem + "_") +
+                          std::string(names.macro),
+                      "." + (stem.empty() ? "" : stem + ".") + std::string(names.symbol) + ".bin",
+                      std::move(compressed.bytes),
+                      static_cast<uint32_t>(bytes.size()),
+                      compressed.format,
+                      compressed.chain,
+                      compressed.stageCount,
+                      compressed.scratchSize,
+                      vram ? "vram" : "wram"};
+    summary.push_back(sectionSummary(symbol, made, compressed.candidates));
+    return made;
   }
 
-  Asset makeAsset(const GfxSettings& settings, const GraphicsOutput& out,
-                  const std::string& base) const {
+  Asset makeAsset(const GfxSettings& settings, const OptionOrigins& origins,
+                  const GraphicsOutput& out, const std::string& base,
+                  std::vector<std::string>& summary) const {
+    const auto add = [&](Section which, const std::vector<uint8_t>& bytes, const std::string& name,
+                         const std::string& stem) {
+      return section(settings, origins, which, bytes, name, stem, summary);
+    };
     Asset asset;
     asset.name = assetName(settings.out, base);
     asset.source = std::filesystem::path(images.front()).filename().string();
     asset.tool = "tarn gfx";
     const GraphicsMode mode = settings.graphics.mode;
     if (mode != GraphicsMode::bitmap)
-      asset.sections.push_back(section(settings, Section::tiles, out.tiles, asset.name, ""));
+      asset.sections.push_back(add(Section::tiles, out.tiles, asset.name, ""));
     if (!out.palette.empty())
-      asset.sections.push_back(section(settings, Section::palette, out.palette, asset.name, ""));
+      asset.sections.push_back(add(Section::palette, out.palette, asset.name, ""));
     if (mode == GraphicsMode::bitmap)
-      asset.sections.push_back(section(settings, Section::bitmap, out.bitmap, asset.name, ""));
+      asset.sections.push_back(add(Section::bitmap, out.bitmap, asset.name, ""));
     asset.counts = {{"WIDTH", out.width},
                     {"HEIGHT", out.height},
                     {"BPP", out.bpp},
@@ -333,15 +365,14 @@ struct GfxCommand {
     std::vector<std::string> stems;
     for (size_t i = 0; i < out.maps.size(); ++i) {
       const std::string stem = shared ? makeIdentifier(fileStem(images[i])) : "";
-      for (const std::string& earlier : stems) {
-        if (earlier == stem) {
-          commandFailed(kCommand, images[i] + ": its map would be named " + asset.name + "_" +
-                                      stem + "_map like an earlier image's");
+      for (size_t j = 0; j < stems.size(); ++j) {
+        if (stems[j] == stem) {
+          commandFailed(kCommand, images[j] + " and " + images[i] + " would both name their map " +
+                                      asset.name + "_" + stem + "_map");
         }
       }
       stems.push_back(stem);
-      asset.sections.push_back(
-          section(settings, Section::map, out.maps[i].bytes, asset.name, stem));
+      asset.sections.push_back(add(Section::map, out.maps[i].bytes, asset.name, stem));
       if (shared) {
         const std::string upper = upperCase(stem);
         asset.counts.push_back({upper + "_MAP_WIDTH", out.maps[i].width});

@@ -7,6 +7,7 @@
 #include "format/block_format.h"
 #include "output/asset_names.h"
 #include "tools/tarn/asset_output.h"
+#include "tools/tarn/asset_summary.h"
 #include "tools/tarn/command_options.h"
 
 namespace tarn {
@@ -20,6 +21,7 @@ struct PackSettings {
   OutputSettings out;
   Compression compression{false, {PackStage::lz77}};
   bool vram = false;
+  bool verbose = false;
 };
 
 std::string applyCompress(PackSettings& s, std::string_view v) {
@@ -29,9 +31,13 @@ std::string applyVram(PackSettings& s, std::string_view v) {
   s.vram = v == "true";
   return {};
 }
+std::string applyVerbose(PackSettings& s, std::string_view v) {
+  s.verbose = v == "true";
+  return {};
+}
 
 using Row = OptionRow<PackSettings>;
-constexpr std::array<Row, 9> kOptions{{
+constexpr std::array<Row, 10> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: FILE's name)",
      &applyBase<PackSettings>},
     {"-n,--name", "name", "NAME", "symbol name (default: BASE's file name)",
@@ -55,9 +61,11 @@ constexpr std::array<Row, 9> kOptions{{
      &applyNothing<PackSettings>},
     {"--no-options-file", "no-options-file", "", "do not read FILE.tarn",
      &applyNothing<PackSettings>},
+    {"--verbose", "verbose", "", "one line on standard output: chain and sizes", &applyVerbose},
 }};
 
-constexpr std::array<std::string_view, 3> kFlags{"no-header", "vram", "no-options-file"};
+constexpr std::array<std::string_view, 4> kFlags{"no-header", "vram", "no-options-file", "verbose"};
+constexpr std::string_view kCompressOption[] = {"compress"};
 
 struct PackCommand {
   RegisteredOptions options;
@@ -65,7 +73,8 @@ struct PackCommand {
 
   void run() const {
     PackSettings settings;
-    gatherSettings<PackSettings>(kCommand, kOptions, kFlags, options, input, settings);
+    const OptionOrigins origins =
+        gatherSettings<PackSettings>(kCommand, kOptions, kFlags, options, input, settings);
 
     // A stage cannot state 2^24 bytes or more in its header word: refuse
     // before reading. auto may still store such a file plain.
@@ -73,8 +82,8 @@ struct PackCommand {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(input, ec);
     if (!ec && staged && size > kMaxHeaderSize) {
-      commandFailed(kCommand, input + " holds " + std::to_string(size) +
-                                  " bytes; a block header states at most " +
+      commandFailed(kCommand, origins.prefix(kCompressOption) + input + " holds " +
+                                  std::to_string(size) + " bytes; a block header states at most " +
                                   std::to_string(kMaxHeaderSize) + " (only -z none takes more)");
     }
     std::vector<uint8_t> data;
@@ -82,9 +91,8 @@ struct PackCommand {
       commandFailed(kCommand, failure);
     }
     Compressed compressed = compress(data, settings.compression, settings.out.parse, settings.vram);
-    if (!compressed.ok) commandFailed(kCommand, input + ": " + compressed.reason);
-    if (!compressed.autoReport.empty()) {
-      std::cerr << "tarn pack: " << input << ": auto " << compressed.autoReport << '\n';
+    if (!compressed.ok) {
+      commandFailed(kCommand, input + ": " + origins.prefix(kCompressOption) + compressed.reason);
     }
 
     const std::string base = outputBase(settings.out, input);
@@ -97,6 +105,11 @@ struct PackCommand {
                               compressed.format, compressed.chain, compressed.stageCount,
                               compressed.scratchSize, settings.vram ? "vram" : "wram"});
     writeAsset(kCommand, asset, settings.out, base, input);
+    if (settings.verbose) {
+      const std::string line =
+          sectionSummary("data", asset.sections.front(), compressed.candidates);
+      printSummary(kCommand, input, std::span(&line, 1));
+    }
   }
 };
 
