@@ -28,3 +28,7 @@ need_packages() {
 BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
                 libcli11-dev:/usr/include/CLI/CLI.hpp)
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
+# The colour-reduction benchmark: its pictures (ImageMagick, python3-skimage's
+# samples) and pngquant, run as a separate program for reference only.
+QUANTIZE_BENCH_PACKAGES=(imagemagick:convert python3-skimage:/usr/lib/python3/dist-packages/skimage/data/astronaut.png
+                         pngquant:pngquant)

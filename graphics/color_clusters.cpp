@@ -1,0 +1,256 @@
+// Palette fitting on a colour histogram.
+//
+// The box split (a median cut that weighs error, not counts): every box is a
+// run of the histogram's colours with its weight and per-channel sums of x
+// and x^2. The box of the largest squared error is split next; its colours
+// are sorted along the channel of the largest error and cut where the two
+// halves together have the least error over all three channels, found with
+// running sums in one scan. Each box's entry is its rounded mean.
+//
+// Lloyd passes then alternate nearest-entry assignment and rounded means.
+// For a fixed assignment the rounded mean is the best integer value of each
+// channel (the error is a parabola in each channel), so no pass raises the
+// total error; assignment only lowers it.
+//
+// The error sums of the box split are doubles, added in a fixed order; the
+// Lloyd passes are integer throughout.
+
+#include "graphics/color_clusters.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace tarn {
+
+namespace {
+
+int32_t channel(const Color5& c, int axis) {
+  return axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
+}
+
+// Weight and per-channel sums of x and x^2 over a run of colours.
+struct Moments {
+  uint64_t weight = 0;
+  std::array<uint64_t, 3> sum{};
+  std::array<uint64_t, 3> squares{};
+
+  void add(const WeightedColor& item) {
+    weight += item.weight;
+    for (int axis = 0; axis < 3; ++axis) {
+      const uint64_t x = static_cast<uint64_t>(channel(item.color, axis));
+      sum[axis] += item.weight * x;
+      squares[axis] += item.weight * x * x;
+    }
+  }
+  Moments minus(const Moments& part) const {
+    Moments rest = *this;
+    rest.weight -= part.weight;
+    for (int axis = 0; axis < 3; ++axis) {
+      rest.sum[axis] -= part.sum[axis];
+      rest.squares[axis] -= part.squares[axis];
+    }
+    return rest;
+  }
+  double axisError(int axis) const {
+    if (weight == 0) return 0;
+    const double s = static_cast<double>(sum[axis]);
+    return static_cast<double>(squares[axis]) - s * s / static_cast<double>(weight);
+  }
+  double error() const { return axisError(0) + axisError(1) + axisError(2); }
+  Color5 mean() const {
+    std::array<int32_t, 3> c{};
+    for (int axis = 0; axis < 3; ++axis) {
+      c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
+    }
+    return {c[0], c[1], c[2]};
+  }
+};
+
+struct Box {
+  size_t begin = 0;
+  size_t end = 0;
+  Moments moments;
+  double error = 0;
+};
+
+Box makeBox(std::span<const WeightedColor> items, size_t begin, size_t end) {
+  Box box{begin, end, {}, 0};
+  for (size_t i = begin; i < end; ++i) box.moments.add(items[i]);
+  box.error = box.moments.error();
+  return box;
+}
+
+// Splits `box` in two; the items in its run are reordered. Returns the
+// first half and leaves the second in `box`.
+Box splitBox(std::vector<WeightedColor>& items, Box& box) {
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (box.moments.axisError(a) > box.moments.axisError(axis)) axis = a;
+  }
+  // The colours are distinct, so ordering by the axis and then by the whole
+  // 15-bit value is a total order: the sort gives one result everywhere.
+  std::sort(items.begin() + static_cast<ptrdiff_t>(box.begin),
+            items.begin() + static_cast<ptrdiff_t>(box.end),
+            [axis](const WeightedColor& x, const WeightedColor& y) {
+              const int32_t a = channel(x.color, axis), b = channel(y.color, axis);
+              return a != b ? a < b : toColor15(x.color) < toColor15(y.color);
+            });
+  Moments left;
+  size_t bestCut = box.begin + 1;
+  double bestError = std::numeric_limits<double>::infinity();
+  for (size_t cut = box.begin + 1; cut < box.end; ++cut) {
+    left.add(items[cut - 1]);
+    const double error = left.error() + box.moments.minus(left).error();
+    if (error < bestError) {
+      bestError = error;
+      bestCut = cut;
+    }
+  }
+  Box first = makeBox(items, box.begin, bestCut);
+  box = makeBox(items, bestCut, box.end);
+  return first;
+}
+
+// Nearest entry of every histogram colour, the palette held channel by
+// channel so that the inner loop is plain integer arithmetic.
+struct NearestSearch {
+  std::vector<int32_t> red, green, blue;
+
+  explicit NearestSearch(std::span<const Color5> palette) {
+    for (const Color5& c : palette) {
+      red.push_back(c.red);
+      green.push_back(c.green);
+      blue.push_back(c.blue);
+    }
+  }
+  // The entry and its error.
+  std::pair<uint32_t, int32_t> find(const Color5& c) const {
+    uint32_t best = 0;
+    int32_t bestError = std::numeric_limits<int32_t>::max();
+    const size_t n = red.size();
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t r = red[i] - c.red, g = green[i] - c.green, b = blue[i] - c.blue;
+      const int32_t error = r * r + g * g + b * b;
+      if (error < bestError) {
+        bestError = error;
+        best = static_cast<uint32_t>(i);
+      }
+    }
+    return {best, bestError};
+  }
+};
+
+void removeDuplicates(std::vector<Color5>& palette) {
+  std::vector<Color5> kept;
+  std::array<bool, 32768> seen{};
+  for (const Color5& c : palette) {
+    const uint16_t key = toColor15(c);
+    if (seen[key]) continue;
+    seen[key] = true;
+    kept.push_back(c);
+  }
+  palette = std::move(kept);
+}
+
+}  // namespace
+
+uint32_t nearestEntry(const Color5& c, std::span<const Color5> palette) {
+  uint32_t best = 0;
+  int32_t bestError = std::numeric_limits<int32_t>::max();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int32_t error = colorError(c, palette[i]);
+    if (error < bestError) {
+      bestError = error;
+      best = static_cast<uint32_t>(i);
+    }
+  }
+  return best;
+}
+
+uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const Color5> palette) {
+  const NearestSearch search(palette);
+  uint64_t total = 0;
+  for (const WeightedColor& item : histogram) {
+    total += item.weight * static_cast<uint64_t>(search.find(item.color).second);
+  }
+  return total;
+}
+
+void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                   uint32_t iterations) {
+  if (palette.empty() || histogram.empty()) return;
+  std::vector<uint32_t> entry(histogram.size());
+  std::vector<int32_t> error(histogram.size());
+  const auto assign = [&] {
+    const NearestSearch search(palette);
+    bool changed = false;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+      const auto [best, e] = search.find(histogram[i].color);
+      changed |= best != entry[i];
+      entry[i] = best;
+      error[i] = e;
+    }
+    return changed;
+  };
+  assign();
+  for (uint32_t pass = 0; pass < iterations; ++pass) {
+    std::vector<Moments> moments(palette.size());
+    for (size_t i = 0; i < histogram.size(); ++i) moments[entry[i]].add(histogram[i]);
+    bool moved = false;
+    for (size_t k = 0; k < palette.size(); ++k) {
+      Color5 next;
+      if (moments[k].weight > 0) {
+        next = moments[k].mean();
+      } else {
+        // An entry nobody uses takes the colour that costs most where it is
+        // (the first of equals); that colour's error becomes 0, so a second
+        // empty entry picks another one.
+        size_t worst = 0;
+        uint64_t worstCost = 0;
+        for (size_t i = 0; i < histogram.size(); ++i) {
+          const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(error[i]);
+          if (cost > worstCost) {
+            worstCost = cost;
+            worst = i;
+          }
+        }
+        if (worstCost == 0) continue;
+        next = histogram[worst].color;
+        error[worst] = 0;
+      }
+      moved |= !(next == palette[k]);
+      palette[k] = next;
+    }
+    if (!moved) break;
+    if (!assign()) break;
+  }
+}
+
+std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
+                               uint32_t iterations) {
+  std::vector<Color5> palette;
+  if (histogram.size() <= count) {
+    for (const WeightedColor& item : histogram) palette.push_back(item.color);
+    return palette;
+  }
+  std::vector<WeightedColor> items(histogram.begin(), histogram.end());
+  std::vector<Box> boxes{makeBox(items, 0, items.size())};
+  while (boxes.size() < count) {
+    size_t widest = boxes.size();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].end - boxes[i].begin < 2) continue;
+      if (widest == boxes.size() || boxes[i].error > boxes[widest].error) widest = i;
+    }
+    if (widest == boxes.size()) break;
+    boxes.push_back(splitBox(items, boxes[widest]));
+  }
+  // Two boxes may round to one colour: Lloyd's first pass leaves the later
+  // of them empty and gives it another colour.
+  for (const Box& box : boxes) palette.push_back(box.moments.mean());
+  refinePalette(histogram, palette, iterations);
+  removeDuplicates(palette);
+  return palette;
+}
+
+}  // namespace tarn
