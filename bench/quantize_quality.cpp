@@ -1,6 +1,6 @@
 // Quality and speed of colour reduction on true-colour pictures.
 //
-//   tarn_quantize_bench [--runs N] [--reference PROGRAM] PICTURE.png...
+//   tarn_quantize_bench [--runs N] [--reference PROGRAM|none] PICTURE.png...
 //
 // For each picture: the reducer at 16, 8, 4 and 1 banks of 15 colours
 // (8x8 tiles, 4 bpp) and at 8 bpp with 255 colours, and the reference
@@ -9,6 +9,7 @@
 // ours. Prints PSNR5 (source and result truncated to 5 bits a channel) and
 // the median time of N runs per picture, the means over the pictures, the
 // ratio of the 16-bank time to the reference's, and the quality targets.
+// "--reference none" leaves the reference out (its columns show 0).
 // Exits with 1 when a picture cannot be read or a run fails; 0 otherwise,
 // whether or not the targets hold.
 
@@ -91,7 +92,8 @@ double millisecondsSince(Clock::time_point start) {
 
 // Runs the reference once; the time of the whole process, or a negative
 // value when it fails.
-double runReference(const std::string& program, const std::string& input, const std::string& output) {
+double runReference(const std::string& program, const std::string& input,
+                    const std::string& output) {
   std::vector<std::string> words{program, "255", "--force", "--output", output, input};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -103,6 +105,31 @@ double runReference(const std::string& program, const std::string& input, const 
   if (waitpid(pid, &status, 0) != pid) return -1;
   const double elapsed = millisecondsSince(start);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// PSNR5 of the reference's result in `output` against `source`; NaN when
+// it cannot be read or differs in size. The file is removed.
+double referencePsnr(const tarn::QuantizeInput& source, const std::string& output) {
+  tarn::Picture reduced;
+  std::vector<tarn::Rgba> pixels;
+  const bool read = readRgba(output, reduced, pixels);
+  std::remove(output.c_str());
+  if (!read || pixels.size() != source.pixels.size()) return std::nan("");
+  // The result as a palette of its distinct 15-bit colours and an index per
+  // pixel. At most 255 colours were asked for, so the indices fit a byte.
+  std::vector<int> slot(32768, -1);
+  std::vector<uint16_t> palette;
+  std::vector<uint8_t> indices;
+  for (const tarn::Rgba& c : pixels) {
+    const uint16_t c15 = tarn::color15(c);
+    if (slot[c15] < 0) {
+      if (palette.size() == 256) return std::nan("");
+      slot[c15] = static_cast<int>(palette.size());
+      palette.push_back(c15);
+    }
+    indices.push_back(static_cast<uint8_t>(slot[c15]));
+  }
+  return tarn::psnr5(source, indices, palette);
 }
 
 std::string shortName(const std::string& path) {
@@ -135,7 +162,8 @@ int main(int argc, char** argv) {
     }
   }
   if (paths.empty()) {
-    std::fprintf(stderr, "usage: tarn_quantize_bench [--runs N] [--reference PROGRAM] PICTURE.png...\n");
+    std::fprintf(stderr,
+                 "usage: tarn_quantize_bench [--runs N] [--reference PROGRAM] PICTURE.png...\n");
     return 2;
   }
 
@@ -170,12 +198,14 @@ int main(int argc, char** argv) {
         const tarn::QuantizeResult result = tarn::quantize(std::span(&input, 1), options);
         times[s].push_back(millisecondsSince(start));
         if (!result.ok) {
-          std::fprintf(stderr, "%s, %s: %s\n", path.c_str(), kSettings[s].name, result.reason.c_str());
+          std::fprintf(stderr, "%s, %s: %s\n", path.c_str(), kSettings[s].name,
+                       result.reason.c_str());
           failed = true;
           break;
         }
         psnr[s] = tarn::psnr5(input, result.pictures[0].indices, result.palette);
       }
+      if (reference == "none") continue;
       const double t = runReference(reference, path, output);
       if (t < 0) {
         std::fprintf(stderr, "%s: %s failed\n", path.c_str(), reference.c_str());
@@ -186,35 +216,16 @@ int main(int argc, char** argv) {
     }
     if (failed) continue;
 
-    tarn::Picture reduced;
-    std::vector<tarn::Rgba> reducedPixels;
-    if (!readRgba(output, reduced, reducedPixels) || reducedPixels.size() != pixels.size()) {
-      std::fprintf(stderr, "cannot read the reference's %s\n", output.c_str());
-      failed = true;
-      continue;
-    }
-    std::remove(output.c_str());
-    // The reference's result as one 15-bit colour per pixel: indices 0..n-1
-    // into a palette of its distinct colours.
-    std::vector<uint16_t> palette;
-    std::vector<uint8_t> indices;
-    {
-      std::vector<int> slot(32768, -1);
-      std::vector<uint16_t> colors;
-      std::vector<uint32_t> ids;
-      for (const tarn::Rgba& c : reducedPixels) {
-        const uint16_t c15 = tarn::color15(c);
-        if (slot[c15] < 0) {
-          slot[c15] = static_cast<int>(colors.size());
-          colors.push_back(c15);
-        }
-        ids.push_back(static_cast<uint32_t>(slot[c15]));
+    Measure reference255{0, 0};
+    if (reference != "none") {
+      const double psnr255 = referencePsnr(input, output);
+      if (std::isnan(psnr255)) {
+        std::fprintf(stderr, "cannot read the reference's %s\n", output.c_str());
+        failed = true;
+        continue;
       }
-      // At most 255 colours were asked for, so the ids fit a byte.
-      palette = colors;
-      for (uint32_t id : ids) indices.push_back(static_cast<uint8_t>(id));
+      reference255 = {psnr255, median(referenceTimes)};
     }
-    const Measure reference255{tarn::psnr5(input, indices, palette), median(referenceTimes)};
     theirs.push_back(reference255);
 
     std::printf("| %s |", shortName(path).c_str());
@@ -223,8 +234,10 @@ int main(int argc, char** argv) {
       ours[s].push_back(m);
       std::printf(" %s | %.1f |", decibels(m.psnr).c_str(), m.milliseconds);
     }
-    std::printf(" %s | %.1f | %.2f |\n", decibels(reference255.psnr).c_str(), reference255.milliseconds,
-                ours[0].back().milliseconds / reference255.milliseconds);
+    std::printf(
+        " %s | %.1f | %.2f |\n", decibels(reference255.psnr).c_str(), reference255.milliseconds,
+        reference255.milliseconds > 0 ? ours[0].back().milliseconds / reference255.milliseconds
+                                      : 0);
     std::fflush(stdout);
   }
   if (theirs.empty()) return 1;
@@ -239,8 +252,8 @@ int main(int argc, char** argv) {
     std::printf(" %s | %.1f |", decibels(meanOf(ours[s], false)).c_str(), meanOf(ours[s], true));
   }
   const double ratio = meanOf(ours[0], true) / meanOf(theirs, true);
-  std::printf(" %s | %.1f | %.2f |\n\n", decibels(meanOf(theirs, false)).c_str(), meanOf(theirs, true),
-              ratio);
+  std::printf(" %s | %.1f | %.2f |\n\n", decibels(meanOf(theirs, false)).c_str(),
+              meanOf(theirs, true), ratio);
 
   std::printf("Targets on the mean of %zu pictures:\n", theirs.size());
   for (size_t s = 0; s < kSettingCount; ++s) {

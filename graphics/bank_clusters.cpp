@@ -1,22 +1,32 @@
-// Bank fitting by splitting and moving.
+// Bank fitting by splitting, moving and swapping.
 //
 // The error of a unit under a bank is the sum, over its colours, of count x
 // the error of the colour's nearest bank entry. A table of that nearest
 // error for every (bank, distinct colour) makes the error of a unit under a
 // bank a short sum over the unit's own colours, so every unit is weighed
-// against every bank in each pass.
+// against every bank in each pass. Fitting a bank is fitting a palette to
+// the histogram of all its units' pixels.
 //
-// Splitting: the bank of the largest error is cut in two by its units'
-// mean colours (along the channel where the means vary most, where the two
-// halves vary least), each half gets a fitted palette, and a few passes
-// move units between just those two. Fitting a palette to a bank's units is
-// a palette for the histogram of all their pixels.
+// Splitting: each bank is cut in two by its units' mean colours (along the
+// channel where the means vary most, where the two halves vary least); the
+// gain of that cut, the error the two halves' fitted palettes remove, is
+// kept per bank until the bank changes. The bank of the largest gain is
+// split, and a few passes move units between just the two halves.
 //
 // Moving: each pass gives every unit its least-error bank (a unit stays
 // where it is on a tie, so passes settle), then re-fits the banks that
-// changed by Lloyd passes started from their palettes. Neither step raises
-// the total error, so the passes stop when it no longer falls, or at a
-// limit. A bank left empty takes the unit of the largest error.
+// changed: Lloyd passes from the bank's palette, one entry swap, and a fresh
+// fit when that is better. No step raises the total error, so the passes
+// stop when it no longer falls, or at a limit.
+//
+// Swapping leaves the passes' local optimum: the bank whose loss costs least
+// (each of its units going to its next best bank) is emptied and the bank of
+// the largest error split into it, then passes follow. The change is kept
+// when the total error falls; the next cheapest banks are tried when it does
+// not, and the swaps stop when none of them gains.
+//
+// The mean-colour cut uses doubles in a fixed order; everything else is
+// integer arithmetic. Ties go to the lower bank or unit.
 
 #include "graphics/bank_clusters.h"
 
@@ -30,8 +40,12 @@ namespace {
 
 constexpr uint32_t kFitIterations = 12;
 constexpr uint32_t kRefitIterations = 6;
+constexpr uint32_t kRefitSwaps = 1;
 constexpr uint32_t kSplitPasses = 3;
-constexpr uint32_t kGlobalPasses = 16;
+constexpr uint32_t kMovePasses = 16;
+constexpr uint32_t kSwapRounds = 6;
+constexpr uint32_t kSwapCandidates = 3;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
  public:
@@ -44,17 +58,25 @@ class Clusterer {
   BankFit run(uint32_t maxBanks) {
     banks_.push_back(fitFresh(unitsOf(0)));
     errors_.push_back(errorsUnder(banks_[0]));
-    while (banks_.size() < maxBanks) {
-      const uint32_t worst = worstBank();
-      if (worst == kNone) break;
-      split(worst);
-    }
+    splitToCount(maxBanks);
     movePasses();
+    swapBanks();
     return {banks_, unitBanks_};
   }
 
  private:
-  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  // What run() changes, kept to undo a swap that does not gain.
+  struct State {
+    std::vector<std::vector<Color5>> banks;
+    std::vector<std::vector<int32_t>> errors;
+    std::vector<uint32_t> unitBanks;
+  };
+  State save() const { return {banks_, errors_, unitBanks_}; }
+  void restore(State state) {
+    banks_ = std::move(state.banks);
+    errors_ = std::move(state.errors);
+    unitBanks_ = std::move(state.unitBanks);
+  }
 
   std::vector<uint32_t> unitsOf(uint32_t bank) const {
     std::vector<uint32_t> list;
@@ -62,6 +84,12 @@ class Clusterer {
       if (unitBanks_[u] == bank) list.push_back(u);
     }
     return list;
+  }
+
+  std::vector<uint32_t> allBanks() const {
+    std::vector<uint32_t> all(banks_.size());
+    for (uint32_t b = 0; b < all.size(); ++b) all[b] = b;
+    return all;
   }
 
   // The histogram of the listed units' pixels, colours in order of first
@@ -89,14 +117,18 @@ class Clusterer {
   }
 
   void refit(uint32_t bank) {
-    const std::vector<uint32_t> list = unitsOf(bank);
-    const std::vector<WeightedColor> histogram = histogramOf(list);
+    const std::vector<WeightedColor> histogram = histogramOf(unitsOf(bank));
     std::vector<Color5>& palette = banks_[bank];
     if (palette.size() < bankColors_ && histogram.size() > palette.size()) {
-      // A bank that had few colours gained more than it can show exactly.
+      // A bank that had few colours (or none) gained more than it shows.
       palette = fitPalette(histogram, bankColors_, kFitIterations);
     } else {
       refinePalette(histogram, palette, kRefitIterations);
+      swapEntries(histogram, palette, kRefitSwaps, kRefitIterations);
+      std::vector<Color5> fresh = fitPalette(histogram, bankColors_, kFitIterations);
+      if (paletteError(histogram, fresh) < paletteError(histogram, palette)) {
+        palette = std::move(fresh);
+      }
     }
     errors_[bank] = errorsUnder(palette);
   }
@@ -122,6 +154,14 @@ class Clusterer {
     return total;
   }
 
+  uint64_t totalError() const {
+    uint64_t total = 0;
+    for (uint32_t u = 0; u < unitBanks_.size(); ++u) total += unitError(u, unitBanks_[u]);
+    return total;
+  }
+
+  // The bank of the largest error (the first of equals); kNone when no bank
+  // has any.
   uint32_t worstBank() const {
     uint32_t worst = kNone;
     uint64_t worstError = 0;
@@ -135,11 +175,53 @@ class Clusterer {
     return worst;
   }
 
+  // Splits the bank of the largest gain until there are `maxBanks` or no
+  // cut gains anything.
+  void splitToCount(uint32_t maxBanks) {
+    std::vector<int64_t> gains;  // per bank; -1: to be worked out
+    while (banks_.size() < maxBanks) {
+      gains.resize(banks_.size(), -1);
+      uint32_t best = kNone;
+      int64_t bestGain = 0;
+      for (uint32_t b = 0; b < banks_.size(); ++b) {
+        if (gains[b] < 0) gains[b] = splitGain(b);
+        if (gains[b] > bestGain) {
+          bestGain = gains[b];
+          best = b;
+        }
+      }
+      if (best == kNone) break;
+      // A cut with a gain always has two non-empty halves.
+      split(best, static_cast<uint32_t>(banks_.size()));
+      gains[best] = -1;
+    }
+  }
+
+  // The error a cut of `bank` by mean colours removes once each half has its
+  // own fitted palette; 0 when the bank cannot be cut.
+  int64_t splitGain(uint32_t bank) {
+    const std::vector<uint32_t> second = cutByMeans(bank);
+    if (second.empty()) return 0;
+    std::vector<bool> inSecond(unitBanks_.size(), false);
+    for (uint32_t u : second) inSecond[u] = true;
+    std::vector<uint32_t> first;
+    for (uint32_t u : unitsOf(bank)) {
+      if (!inSecond[u]) first.push_back(u);
+    }
+    const std::vector<WeightedColor> one = histogramOf(first), two = histogramOf(second);
+    const uint64_t after = paletteError(one, fitPalette(one, bankColors_, kFitIterations)) +
+                           paletteError(two, fitPalette(two, bankColors_, kFitIterations));
+    return static_cast<int64_t>(bankError(bank)) - static_cast<int64_t>(after);
+  }
+
   // Mean colour of a unit, as channel sums and the pixel count.
   struct UnitMean {
     uint32_t unit = 0;
     std::array<uint64_t, 3> sum{};
     uint64_t weight = 0;
+    double channel(int axis) const {
+      return static_cast<double>(sum[axis]) / static_cast<double>(weight);
+    }
   };
 
   UnitMean meanOf(uint32_t unit) const {
@@ -155,80 +237,86 @@ class Clusterer {
     return mean;
   }
 
-  // Cuts the bank's units in two by their mean colours; the second half
-  // goes to a new bank.
-  void split(uint32_t bank) {
+  // The units of the second half of a cut of `bank` by mean colours; empty
+  // when the bank has fewer than two units with pixels.
+  std::vector<uint32_t> cutByMeans(uint32_t bank) const {
     std::vector<UnitMean> means;
     for (uint32_t u : unitsOf(bank)) {
       UnitMean m = meanOf(u);
       if (m.weight > 0) means.push_back(m);
     }
-    if (means.size() < 2) return;
-    // Per unit, its mean channel value (as a double, weighted by its pixels):
-    // the channel of the largest weighted variance is the cutting axis.
-    const auto value = [](const UnitMean& m, int axis) {
-      return static_cast<double>(m.sum[axis]) / static_cast<double>(m.weight);
-    };
+    if (means.size() < 2) return {};
+    // The axis: the channel of the largest weighted variance of the means.
     int axis = 0;
-    double bestSpread = -1;
+    double widest = -1;
     for (int a = 0; a < 3; ++a) {
       double w = 0, s = 0, q = 0;
       for (const UnitMean& m : means) {
-        const double x = value(m, a), n = static_cast<double>(m.weight);
+        const double x = m.channel(a), n = static_cast<double>(m.weight);
         w += n;
         s += n * x;
         q += n * x * x;
       }
       const double spread = q - s * s / w;
-      if (spread > bestSpread) {
-        bestSpread = spread;
+      if (spread > widest) {
+        widest = spread;
         axis = a;
       }
     }
-    std::sort(means.begin(), means.end(), [&](const UnitMean& x, const UnitMean& y) {
-      const double a = value(x, axis), b = value(y, axis);
+    std::sort(means.begin(), means.end(), [axis](const UnitMean& x, const UnitMean& y) {
+      const double a = x.channel(axis), b = y.channel(axis);
       return a != b ? a < b : x.unit < y.unit;
     });
+    // The least within-half variance is the largest S1^2/W1 + S2^2/W2.
     double totalW = 0, totalS = 0;
     for (const UnitMean& m : means) {
       totalW += static_cast<double>(m.weight);
-      totalS += static_cast<double>(m.weight) * value(m, axis);
+      totalS += static_cast<double>(m.weight) * m.channel(axis);
     }
-    // The cut where the two halves' weighted means are furthest apart in
-    // the sense of the between-group spread, the same as the least
-    // within-group spread.
     size_t cut = 1;
-    double bestBetween = -1, w = 0, s = 0;
+    double best = -1, w = 0, s = 0;
     for (size_t i = 1; i < means.size(); ++i) {
       w += static_cast<double>(means[i - 1].weight);
-      s += static_cast<double>(means[i - 1].weight) * value(means[i - 1], axis);
-      const double rest = totalW - w, restS = totalS - s;
-      const double between = s * s / w + restS * restS / rest;
-      if (between > bestBetween) {
-        bestBetween = between;
+      s += static_cast<double>(means[i - 1].weight) * means[i - 1].channel(axis);
+      const double restW = totalW - w, restS = totalS - s;
+      const double between = s * s / w + restS * restS / restW;
+      if (between > best) {
+        best = between;
         cut = i;
       }
     }
-    const uint32_t added = static_cast<uint32_t>(banks_.size());
-    for (size_t i = cut; i < means.size(); ++i) unitBanks_[means[i].unit] = added;
-    banks_.push_back({});
-    errors_.push_back({});
-    banks_[bank] = fitFresh(unitsOf(bank));
-    errors_[bank] = errorsUnder(banks_[bank]);
-    banks_[added] = fitFresh(unitsOf(added));
-    errors_[added] = errorsUnder(banks_[added]);
+    std::vector<uint32_t> second;
+    for (size_t i = cut; i < means.size(); ++i) second.push_back(means[i].unit);
+    return second;
+  }
+
+  // Moves the second half of a cut of `bank` into bank `added` (a new bank
+  // when it equals the count of banks), fits both, and moves units between
+  // the two. False when the bank cannot be cut.
+  bool split(uint32_t bank, uint32_t added) {
+    const std::vector<uint32_t> second = cutByMeans(bank);
+    if (second.empty()) return false;
+    if (added == banks_.size()) {
+      banks_.push_back({});
+      errors_.push_back({});
+    }
+    for (uint32_t u : second) unitBanks_[u] = added;
+    for (uint32_t b : {bank, added}) {
+      banks_[b] = fitFresh(unitsOf(b));
+      errors_[b] = errorsUnder(banks_[b]);
+    }
     const std::array<uint32_t, 2> pair{bank, added};
     for (uint32_t pass = 0; pass < kSplitPasses; ++pass) {
       if (!moveUnits(pair)) break;
     }
+    return true;
   }
 
   // One pass over the units of the `among` banks: each goes to the one of
   // least error (staying on a tie); the banks that changed are re-fitted.
   // True when a unit moved.
   bool moveUnits(std::span<const uint32_t> among) {
-    std::vector<bool> changed(banks_.size(), false);
-    std::vector<bool> member(banks_.size(), false);
+    std::vector<bool> member(banks_.size(), false), changed(banks_.size(), false);
     for (uint32_t b : among) member[b] = true;
     bool moved = false;
     for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
@@ -251,50 +339,78 @@ class Clusterer {
       }
     }
     for (uint32_t b : among) {
-      if (changed[b]) refill(b), refit(b);
+      if (changed[b]) refit(b);
     }
     return moved;
   }
 
-  // A bank left without units takes the unit of the largest error under its
-  // own bank (the first of equals) from a bank that keeps others.
-  void refill(uint32_t bank) {
-    std::vector<uint32_t> size(banks_.size(), 0);
-    for (uint32_t b : unitBanks_) ++size[b];
-    if (size[bank] > 0) return;
-    uint32_t worst = kNone;
-    uint64_t worstError = 0;
-    for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
-      if (size[unitBanks_[u]] < 2) continue;
-      const uint64_t error = unitError(u, unitBanks_[u]);
-      if (error > worstError) {
-        worstError = error;
-        worst = u;
-      }
-    }
-    if (worst == kNone) return;
-    const uint32_t from = unitBanks_[worst];
-    unitBanks_[worst] = bank;
-    banks_[bank].clear();
-    refit(from);
-  }
-
-  uint64_t totalError() const {
-    uint64_t total = 0;
-    for (uint32_t u = 0; u < unitBanks_.size(); ++u) total += unitError(u, unitBanks_[u]);
-    return total;
-  }
-
   void movePasses() {
-    std::vector<uint32_t> all(banks_.size());
-    for (uint32_t b = 0; b < all.size(); ++b) all[b] = b;
+    const std::vector<uint32_t> all = allBanks();
     uint64_t error = totalError();
-    for (uint32_t pass = 0; pass < kGlobalPasses && error > 0; ++pass) {
+    for (uint32_t pass = 0; pass < kMovePasses && error > 0; ++pass) {
       if (!moveUnits(all)) break;
       const uint64_t next = totalError();
       if (next >= error) break;
       error = next;
     }
+  }
+
+  void swapBanks() {
+    if (banks_.size() < 3) return;
+    uint64_t error = totalError();
+    for (uint32_t round = 0; round < kSwapRounds && error > 0; ++round) {
+      // Per bank, the error its loss would add; per unit its next best bank.
+      std::vector<int64_t> loss(banks_.size(), 0);
+      std::vector<uint32_t> nextBest(unitBanks_.size(), 0);
+      for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
+        const uint32_t current = unitBanks_[u];
+        uint64_t best = std::numeric_limits<uint64_t>::max();
+        for (uint32_t b = 0; b < banks_.size(); ++b) {
+          if (b == current) continue;
+          const uint64_t e = unitError(u, b);
+          if (e < best) {
+            best = e;
+            nextBest[u] = b;
+          }
+        }
+        loss[current] += static_cast<int64_t>(best) - static_cast<int64_t>(unitError(u, current));
+      }
+      std::vector<uint32_t> candidates = allBanks();
+      std::stable_sort(candidates.begin(), candidates.end(),
+                       [&](uint32_t x, uint32_t y) { return loss[x] < loss[y]; });
+      candidates.resize(std::min<size_t>(candidates.size(), kSwapCandidates));
+      bool gained = false;
+      for (uint32_t victim : candidates) {
+        State saved = save();
+        emptyInto(victim, nextBest);
+        const uint32_t worst = worstBank();
+        if (worst != kNone) split(worst, victim);
+        movePasses();
+        const uint64_t next = totalError();
+        if (next < error) {
+          error = next;
+          gained = true;
+          break;
+        }
+        restore(std::move(saved));
+      }
+      if (!gained) break;
+    }
+  }
+
+  // Moves every unit of `bank` to its bank in `nextBest`, re-fits those.
+  void emptyInto(uint32_t bank, std::span<const uint32_t> nextBest) {
+    std::vector<bool> receiving(banks_.size(), false);
+    for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
+      if (unitBanks_[u] != bank) continue;
+      unitBanks_[u] = nextBest[u];
+      receiving[nextBest[u]] = true;
+    }
+    for (uint32_t b = 0; b < banks_.size(); ++b) {
+      if (receiving[b]) refit(b);
+    }
+    banks_[bank].clear();
+    errors_[bank] = errorsUnder(banks_[bank]);
   }
 
   const UnitHistograms& units_;
@@ -309,6 +425,8 @@ class Clusterer {
 
 std::vector<int32_t> bankErrorTable(std::span<const Color5> colors,
                                     std::span<const std::vector<Color5>> banks) {
+  // An empty bank serves no colour: the largest error, which no sum of
+  // 64-bit errors over a picture can overflow.
   std::vector<int32_t> table(colors.size() * banks.size());
   for (size_t b = 0; b < banks.size(); ++b) {
     int32_t* row = table.data() + b * colors.size();

@@ -10,7 +10,9 @@
 // Lloyd passes then alternate nearest-entry assignment and rounded means.
 // For a fixed assignment the rounded mean is the best integer value of each
 // channel (the error is a parabola in each channel), so no pass raises the
-// total error; assignment only lowers it.
+// total error; assignment only lowers it. Entry swaps (the entry whose loss
+// costs least moves to the colour of the largest error, kept only when the
+// error falls) leave Lloyd's local optimum.
 //
 // The error sums of the box split are doubles, added in a fixed order; the
 // Lloyd passes are integer throughout.
@@ -24,6 +26,10 @@
 namespace tarn {
 
 namespace {
+
+// Entry swaps after a fresh fit: each costs a few Lloyd passes; past the
+// first few they seldom gain.
+constexpr uint32_t kSwapTrials = 8;
 
 int32_t channel(const Color5& c, int axis) {
   return axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
@@ -227,6 +233,49 @@ void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>
   }
 }
 
+void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                 uint32_t trials, uint32_t iterations) {
+  if (palette.size() < 2 || histogram.size() <= palette.size()) return;
+  uint64_t error = paletteError(histogram, palette);
+  for (uint32_t trial = 0; trial < trials && error > 0; ++trial) {
+    // Per entry, what removing it would cost: each of its colours moves to
+    // its second-nearest entry.
+    std::vector<uint64_t> removal(palette.size(), 0);
+    size_t worst = 0;
+    uint64_t worstCost = 0;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+      const Color5& c = histogram[i].color;
+      int32_t first = std::numeric_limits<int32_t>::max(), second = first;
+      size_t nearest = 0;
+      for (size_t k = 0; k < palette.size(); ++k) {
+        const int32_t e = colorError(c, palette[k]);
+        if (e < first) {
+          second = first;
+          first = e;
+          nearest = k;
+        } else if (e < second) {
+          second = e;
+        }
+      }
+      removal[nearest] += histogram[i].weight * static_cast<uint64_t>(second - first);
+      const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(first);
+      if (cost > worstCost) {
+        worstCost = cost;
+        worst = i;
+      }
+    }
+    const size_t cheapest =
+        static_cast<size_t>(std::min_element(removal.begin(), removal.end()) - removal.begin());
+    std::vector<Color5> candidate = palette;
+    candidate[cheapest] = histogram[worst].color;
+    refinePalette(histogram, candidate, iterations);
+    const uint64_t candidateError = paletteError(histogram, candidate);
+    if (candidateError >= error) break;
+    palette = std::move(candidate);
+    error = candidateError;
+  }
+}
+
 std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
                                uint32_t iterations) {
   std::vector<Color5> palette;
@@ -249,6 +298,7 @@ std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_
   // of them empty and gives it another colour.
   for (const Box& box : boxes) palette.push_back(box.moments.mean());
   refinePalette(histogram, palette, iterations);
+  swapEntries(histogram, palette, kSwapTrials, iterations);
   removeDuplicates(palette);
   return palette;
 }

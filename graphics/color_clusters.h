@@ -60,6 +60,13 @@ std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_
 void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
                    uint32_t iterations);
 
+/// Moves that leave Lloyd's local optimum: at most `trials` times, the
+/// entry whose loss costs least takes the colour of the largest weighted
+/// error, Lloyd passes follow, and the change is kept only when the total
+/// error falls (else the moves stop).
+void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                 uint32_t trials, uint32_t iterations);
+
 /// The total weighted error of `histogram` under `palette` (not empty).
 uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const Color5> palette);
 

@@ -31,7 +31,8 @@ size_t nearestScaled(const std::array<int32_t, 3>& c, const BankEntries& bank) {
   return best;
 }
 
-std::vector<uint8_t> mapNearest(std::span<const Color5> pixels, std::span<const uint32_t> pixelBanks,
+std::vector<uint8_t> mapNearest(std::span<const Color5> pixels,
+                                std::span<const uint32_t> pixelBanks,
                                 std::span<const BankEntries> banks) {
   // One lookup per (bank, 15-bit colour) already seen; -1 when not yet.
   std::vector<int16_t> seen(banks.size() * 32768, -1);
@@ -50,14 +51,16 @@ std::vector<uint8_t> mapNearest(std::span<const Color5> pixels, std::span<const 
 // quantiser of step d has a mean squared error of d^2 / 12 a channel, so
 // d = sqrt(12 x error / (3 x pixels)), in sixteenths of a level, at least
 // one level and at most eight.
-std::vector<int32_t> ditherSpans(std::span<const Color5> pixels, std::span<const uint32_t> pixelBanks,
+std::vector<int32_t> ditherSpans(std::span<const Color5> pixels,
+                                 std::span<const uint32_t> pixelBanks,
                                  std::span<const BankEntries> banks) {
   std::vector<uint64_t> error(banks.size(), 0), count(banks.size(), 0);
   for (size_t i = 0; i < pixels.size(); ++i) {
     const uint32_t bank = pixelBanks[i];
     if (bank == kNoBank) continue;
     const BankEntries& b = banks[bank];
-    error[bank] += static_cast<uint64_t>(colorError(pixels[i], b.colors[nearestEntry(pixels[i], b.colors)]));
+    error[bank] +=
+        static_cast<uint64_t>(colorError(pixels[i], b.colors[nearestEntry(pixels[i], b.colors)]));
     ++count[bank];
   }
   std::vector<int32_t> spans(banks.size(), kScale);
@@ -73,9 +76,11 @@ std::vector<int32_t> ditherSpans(std::span<const Color5> pixels, std::span<const
 }
 
 std::vector<uint8_t> mapOrdered(uint32_t width, std::span<const Color5> pixels,
-                                std::span<const uint32_t> pixelBanks, std::span<const BankEntries> banks) {
+                                std::span<const uint32_t> pixelBanks,
+                                std::span<const BankEntries> banks) {
   // The 4x4 matrix of thresholds 0..15, each visited once in every 4x4 block.
-  static constexpr std::array<int32_t, 16> kMatrix{0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+  static constexpr std::array<int32_t, 16> kMatrix{0, 8,  2, 10, 12, 4, 14, 6,
+                                                   3, 11, 1, 9,  15, 7, 13, 5};
   const std::vector<int32_t> spans = ditherSpans(pixels, pixelBanks, banks);
   std::vector<uint8_t> indices(pixels.size(), 0);
   for (size_t i = 0; i < pixels.size(); ++i) {
@@ -94,7 +99,8 @@ std::vector<uint8_t> mapOrdered(uint32_t width, std::span<const Color5> pixels,
 }
 
 std::vector<uint8_t> mapDiffused(uint32_t width, uint32_t height, std::span<const Color5> pixels,
-                                 std::span<const uint32_t> pixelBanks, std::span<const BankEntries> banks) {
+                                 std::span<const uint32_t> pixelBanks,
+                                 std::span<const BankEntries> banks) {
   // Error carried into each pixel, in 1/256 of a level (sixteenths times
   // the sixteenths of the weights); two rows are enough.
   std::vector<std::array<int32_t, 3>> current(width + 2), next(width + 2);
@@ -115,7 +121,8 @@ std::vector<uint8_t> mapDiffused(uint32_t width, uint32_t height, std::span<cons
       const Color5& e = banks[bank].colors[entry];
       const std::array<int32_t, 3> error{c[0] - e.red * kScale, c[1] - e.green * kScale,
                                          c[2] - e.blue * kScale};
-      const auto pass = [&](uint32_t nx, uint32_t ny, std::array<int32_t, 3>& into, int32_t weight) {
+      const auto pass = [&](uint32_t nx, uint32_t ny, std::array<int32_t, 3>& into,
+                            int32_t weight) {
         if (nx >= width || ny >= height) return;
         if (pixelBanks[size_t{ny} * width + nx] != bank) return;
         for (int k = 0; k < 3; ++k) into[k] += error[k] * weight;

@@ -15,7 +15,7 @@ namespace tarn {
 
 /// A bank's colours and the palette index each of them is written as.
 struct BankEntries {
-  std::vector<Color5> colors;   ///< not empty
+  std::vector<Color5> colors;    ///< not empty
   std::vector<uint8_t> indices;  ///< one per colour
 };
 

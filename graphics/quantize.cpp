@@ -39,7 +39,8 @@ Color5 truncated(const Rgba& c) {
   return {c.red >> 3, c.green >> 3, c.blue >> 3};
 }
 
-std::string optionsProblem(std::span<const QuantizeInput> pictures, const QuantizeOptions& options) {
+std::string optionsProblem(std::span<const QuantizeInput> pictures,
+                           const QuantizeOptions& options) {
   if (options.bitsPerPixel != 4 && options.bitsPerPixel != 8) {
     return "colour reduction gives 4 or 8 bits per pixel, not " +
            std::to_string(options.bitsPerPixel);
@@ -141,7 +142,8 @@ std::vector<BankEntries> givenBanks(std::span<const uint16_t> palette, uint32_t 
 
 // Per unit its bank for given banks: the least error among those that have
 // entries.
-std::vector<uint32_t> chooseGivenBanks(const UnitHistograms& units, std::span<const BankEntries> banks) {
+std::vector<uint32_t> chooseGivenBanks(const UnitHistograms& units,
+                                       std::span<const BankEntries> banks) {
   std::vector<std::vector<Color5>> candidates;
   std::vector<uint32_t> number;
   for (uint32_t b = 0; b < banks.size(); ++b) {
@@ -164,7 +166,8 @@ struct Fitted {
 Fitted fitEightBits(const UnitHistograms& units, uint32_t maxColors) {
   std::vector<WeightedColor> histogram(units.colors.size());
   for (size_t i = 0; i < units.colors.size(); ++i) histogram[i].color = units.colors[i];
-  for (size_t i = 0; i < units.colorIds.size(); ++i) histogram[units.colorIds[i]].weight += units.counts[i];
+  for (size_t i = 0; i < units.colorIds.size(); ++i)
+    histogram[units.colorIds[i]].weight += units.counts[i];
   Fitted fitted;
   BankEntries& bank = fitted.banks.emplace_back();
   bank.colors = fitPalette(histogram, maxColors, kPaletteIterations);
@@ -238,8 +241,8 @@ QuantizeResult reduce(std::span<const QuantizeInput> pictures, const QuantizeOpt
       if (unit != kNoBank) pixelBanks[i] = fitted.unitBanks[unit];
     }
     QuantizedPicture& out = result.pictures.emplace_back();
-    out.indices = mapPixels(picture.width, picture.height, colors, pixelBanks, fitted.banks,
-                            options.dither);
+    out.indices =
+        mapPixels(picture.width, picture.height, colors, pixelBanks, fitted.banks, options.dither);
     if (!eightBits) {
       for (uint32_t u = g.firstUnits[p]; u < g.firstUnits[p + 1]; ++u) {
         out.unitBanks.push_back(static_cast<uint8_t>(fitted.unitBanks[u]));
@@ -268,7 +271,8 @@ double psnr5(const QuantizeInput& source, std::span<const uint8_t> indices,
   uint64_t error = 0, samples = 0;
   for (size_t i = 0; i < source.pixels.size() && i < indices.size(); ++i) {
     if (!opaque(source.pixels[i])) continue;
-    const Color5 result = indices[i] < palette.size() ? toColor5(palette[indices[i]] & 0x7FFF) : Color5{};
+    const Color5 result =
+        indices[i] < palette.size() ? toColor5(palette[indices[i]] & 0x7FFF) : Color5{};
     error += static_cast<uint64_t>(colorError(truncated(source.pixels[i]), result));
     samples += 3;
   }
