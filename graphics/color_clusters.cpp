@@ -131,19 +131,17 @@ struct NearestSearch {
     }
   }
   // The entry and its error.
+  // Error and entry packed as error x 256 + entry (palettes hold at most
+  // 256 entries): a plain minimum, which the compiler vectorises, finds the
+  // nearest entry and breaks ties towards the lower one.
   std::pair<uint32_t, int32_t> find(const Color5& c) const {
-    uint32_t best = 0;
-    int32_t bestError = std::numeric_limits<int32_t>::max();
+    int32_t best = std::numeric_limits<int32_t>::max();
     const size_t n = red.size();
     for (size_t i = 0; i < n; ++i) {
       const int32_t r = red[i] - c.red, g = green[i] - c.green, b = blue[i] - c.blue;
-      const int32_t error = r * r + g * g + b * b;
-      if (error < bestError) {
-        bestError = error;
-        best = static_cast<uint32_t>(i);
-      }
+      best = std::min(best, (r * r + g * g + b * b) << 8 | static_cast<int32_t>(i));
     }
-    return {best, bestError};
+    return {static_cast<uint32_t>(best & 255), best >> 8};
   }
 };
 

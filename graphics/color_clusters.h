@@ -6,7 +6,7 @@
 // squared difference summed over the three channels, and the error of a
 // histogram under a palette is each colour's weight times its error to the
 // nearest entry. Ties between entries go to the lower entry, so every
-// result depends only on the input.
+// result depends only on the input. Palettes hold at most 256 entries.
 
 #include <cstdint>
 #include <span>

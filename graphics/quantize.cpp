@@ -180,12 +180,16 @@ Fitted fitEightBits(const UnitHistograms& units, uint32_t maxColors) {
   return fitted;
 }
 
-// Banks fitted to the units; banks no unit uses are left out and the
-// others numbered in their order.
+// Banks fitted to the units (some with opaque pixels); banks no unit uses
+// are left out and the others numbered in their order. A unit without
+// opaque pixels may sit in a bank without colours: it takes bank 0.
 Fitted fitFourBits(const UnitHistograms& units, uint32_t maxBanks) {
   const BankFit fit = fitBanks(units, maxBanks, kBankSize - 1);
+  // Marks a bank in use until it is numbered; a bank without colours keeps
+  // it, so its units (without opaque pixels) land in bank 0.
+  constexpr uint32_t kUsed = 0;
   std::vector<uint32_t> renumber(fit.banks.size(), kNoBank);
-  for (uint32_t b : fit.unitBanks) renumber[b] = 0;
+  for (uint32_t b : fit.unitBanks) renumber[b] = kUsed;
   Fitted fitted;
   for (size_t b = 0; b < fit.banks.size(); ++b) {
     if (renumber[b] == kNoBank || fit.banks[b].empty()) continue;
@@ -200,12 +204,9 @@ Fitted fitFourBits(const UnitHistograms& units, uint32_t maxBanks) {
       fitted.palette.push_back(used ? toColor15(bank.colors[i]) : 0);
     }
   }
-  if (fitted.banks.empty()) {
-    // No opaque pixel anywhere: one bank of nothing but transparency.
-    fitted.palette.assign(kBankSize, 0);
-    renumber.assign(std::max<size_t>(renumber.size(), 1), 0);
+  for (uint32_t b : fit.unitBanks) {
+    fitted.unitBanks.push_back(renumber[b]);
   }
-  for (uint32_t b : fit.unitBanks) fitted.unitBanks.push_back(renumber[b]);
   return fitted;
 }
 
