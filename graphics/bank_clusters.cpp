@@ -1,4 +1,4 @@
-// Bank fitting by splitting, moving and swapping.
+// Bank fitting by splitting, moving, merging and swapping.
 //
 // The error of a unit under a bank is the sum, over its colours, of count x
 // the error of the colour's nearest bank entry. A table of that nearest
@@ -11,7 +11,13 @@
 // channel where the means vary most, where the two halves vary least); the
 // gain of that cut, the error the two halves' fitted palettes remove, is
 // kept per bank until the bank changes. The bank of the largest gain is
-// split, and a few passes move units between just the two halves.
+// split, and a few passes move units between just the two halves. Banks
+// are split to twice the count asked for (finer groups than the count
+// allows), then merged back.
+//
+// Merging: the bank whose loss costs least (each of its units going to its
+// next best bank) is emptied into those banks and removed, with passes
+// after each removal, until the count is reached.
 //
 // Moving: each pass gives every unit its least-error bank (a unit stays
 // where it is on a tie, so passes settle), then re-fits the banks that
@@ -20,10 +26,9 @@
 // stop when it no longer falls, or at a limit.
 //
 // Swapping leaves the passes' local optimum: the bank whose loss costs least
-// (each of its units going to its next best bank) is emptied and the bank of
-// the largest error split into it, then passes follow. The change is kept
-// when the total error falls; the next cheapest banks are tried when it does
-// not, and the swaps stop when none of them gains.
+// is emptied and the bank of the largest error split into it, then passes follow. The change is
+// kept when the total error falls; the next cheapest banks are tried when it does not, and the
+// swaps stop when none of them gains.
 //
 // The mean-colour cut uses doubles in a fixed order; everything else is
 // integer arithmetic. Ties go to the lower bank or unit.
@@ -45,6 +50,7 @@ constexpr uint32_t kSplitPasses = 3;
 constexpr uint32_t kMovePasses = 16;
 constexpr uint32_t kSwapRounds = 6;
 constexpr uint32_t kSwapCandidates = 3;
+constexpr uint32_t kOverSplit = 2;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
@@ -58,8 +64,9 @@ class Clusterer {
   BankFit run(uint32_t maxBanks) {
     banks_.push_back(fitFresh(unitsOf(0)));
     errors_.push_back(errorsUnder(banks_[0]));
-    splitToCount(maxBanks);
+    splitToCount(maxBanks == 1 ? 1 : maxBanks * kOverSplit);
     movePasses();
+    mergeToCount(maxBanks);
     swapBanks();
     return {banks_, unitBanks_};
   }
@@ -355,26 +362,49 @@ class Clusterer {
     }
   }
 
+  // Per bank, the error its loss would add; per unit its next best bank.
+  void losses(std::vector<int64_t>& loss, std::vector<uint32_t>& nextBest) const {
+    loss.assign(banks_.size(), 0);
+    nextBest.assign(unitBanks_.size(), 0);
+    for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
+      const uint32_t current = unitBanks_[u];
+      uint64_t best = std::numeric_limits<uint64_t>::max();
+      for (uint32_t b = 0; b < banks_.size(); ++b) {
+        if (b == current) continue;
+        const uint64_t e = unitError(u, b);
+        if (e < best) {
+          best = e;
+          nextBest[u] = b;
+        }
+      }
+      loss[current] += static_cast<int64_t>(best) - static_cast<int64_t>(unitError(u, current));
+    }
+  }
+
+  // Removes the bank whose loss costs least, with passes after each, until
+  // `maxBanks` are left.
+  void mergeToCount(uint32_t maxBanks) {
+    while (banks_.size() > maxBanks) {
+      std::vector<int64_t> loss;
+      std::vector<uint32_t> nextBest;
+      losses(loss, nextBest);
+      const uint32_t victim =
+          static_cast<uint32_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+      emptyInto(victim, nextBest);
+      banks_.erase(banks_.begin() + victim);
+      errors_.erase(errors_.begin() + victim);
+      for (uint32_t& b : unitBanks_) b -= b > victim ? 1 : 0;
+      movePasses();
+    }
+  }
+
   void swapBanks() {
     if (banks_.size() < 3) return;
     uint64_t error = totalError();
     for (uint32_t round = 0; round < kSwapRounds && error > 0; ++round) {
-      // Per bank, the error its loss would add; per unit its next best bank.
-      std::vector<int64_t> loss(banks_.size(), 0);
-      std::vector<uint32_t> nextBest(unitBanks_.size(), 0);
-      for (uint32_t u = 0; u < unitBanks_.size(); ++u) {
-        const uint32_t current = unitBanks_[u];
-        uint64_t best = std::numeric_limits<uint64_t>::max();
-        for (uint32_t b = 0; b < banks_.size(); ++b) {
-          if (b == current) continue;
-          const uint64_t e = unitError(u, b);
-          if (e < best) {
-            best = e;
-            nextBest[u] = b;
-          }
-        }
-        loss[current] += static_cast<int64_t>(best) - static_cast<int64_t>(unitError(u, current));
-      }
+      std::vector<int64_t> loss;
+      std::vector<uint32_t> nextBest;
+      losses(loss, nextBest);
       std::vector<uint32_t> candidates = allBanks();
       std::stable_sort(candidates.begin(), candidates.end(),
                        [&](uint32_t x, uint32_t y) { return loss[x] < loss[y]; });

@@ -29,10 +29,11 @@ struct BankFit {
 
 /// At most `maxBanks` banks of at most `bankColors` colours, and a bank for
 /// every unit, with a small total error of every unit's pixels under its
-/// bank. Banks are split off the one of the largest error until there are
-/// maxBanks or no error is left; then passes move each unit to its least
-/// error bank and re-fit the banks, while the total error falls. Units
-/// without pixels take bank 0. Needs at least one unit.
+/// bank. Banks are split (the one whose cut gains most) to twice maxBanks
+/// or until no cut gains, then merged back (the one whose loss costs least)
+/// to maxBanks; between the steps, passes move each unit to its least-error
+/// bank and re-fit the banks while the total error falls; bank swaps end
+/// it. Banks may be left without units or colours. Needs at least one unit.
 BankFit fitBanks(const UnitHistograms& units, uint32_t maxBanks, uint32_t bankColors);
 
 /// For every bank, the error of each of `colors` under it (its nearest

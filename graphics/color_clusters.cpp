@@ -95,7 +95,10 @@ Box splitBox(std::vector<WeightedColor>& items, Box& box) {
     if (box.moments.axisError(a) > box.moments.axisError(axis)) axis = a;
   }
   // The colours are distinct, so ordering by the axis and then by the whole
-  // 15-bit value is a total order: the sort gives one result everywhere.
+  // 15-bit value is a total order: the sort gives one result everywhere. A
+  // cut between colours of one axis value then parts them by blue, green
+  // and red in turn, which the error scan needs: a run in input order
+  // would make such cuts arbitrary (0.8 dB lost at 16 banks).
   std::sort(items.begin() + static_cast<ptrdiff_t>(box.begin),
             items.begin() + static_cast<ptrdiff_t>(box.end),
             [axis](const WeightedColor& x, const WeightedColor& y) {
@@ -120,26 +123,39 @@ Box splitBox(std::vector<WeightedColor>& items, Box& box) {
 
 // Nearest entry of every histogram colour, the palette held channel by
 // channel so that the inner loop is plain integer arithmetic.
+//
+// Error and entry are packed as error x 256 + entry (palettes hold at most
+// 256 entries), so a plain minimum finds the nearest entry and breaks ties
+// towards the lower one. The palette is padded to a multiple of 16 entries
+// with a colour far outside the 5-bit cube, which no colour picks, so the
+// loop runs in whole blocks of 16 that the compiler turns into vector code.
 struct NearestSearch {
+  static constexpr int32_t kFar = 1000;  // 3 x 1000^2 x 256 still fits 31 bits
+  static constexpr size_t kBlock = 16;
   std::vector<int32_t> red, green, blue;
 
   explicit NearestSearch(std::span<const Color5> palette) {
-    for (const Color5& c : palette) {
-      red.push_back(c.red);
-      green.push_back(c.green);
-      blue.push_back(c.blue);
+    const size_t padded = (palette.size() + kBlock - 1) / kBlock * kBlock;
+    red.assign(padded, kFar);
+    green.assign(padded, kFar);
+    blue.assign(padded, kFar);
+    for (size_t i = 0; i < palette.size(); ++i) {
+      red[i] = palette[i].red;
+      green[i] = palette[i].green;
+      blue[i] = palette[i].blue;
     }
   }
   // The entry and its error.
-  // Error and entry packed as error x 256 + entry (palettes hold at most
-  // 256 entries): a plain minimum, which the compiler vectorises, finds the
-  // nearest entry and breaks ties towards the lower one.
   std::pair<uint32_t, int32_t> find(const Color5& c) const {
     int32_t best = std::numeric_limits<int32_t>::max();
-    const size_t n = red.size();
-    for (size_t i = 0; i < n; ++i) {
-      const int32_t r = red[i] - c.red, g = green[i] - c.green, b = blue[i] - c.blue;
-      best = std::min(best, (r * r + g * g + b * b) << 8 | static_cast<int32_t>(i));
+    for (size_t block = 0; block < red.size(); block += kBlock) {
+      const int32_t* r = red.data() + block;
+      const int32_t* g = green.data() + block;
+      const int32_t* b = blue.data() + block;
+      for (size_t i = 0; i < kBlock; ++i) {
+        const int32_t dr = r[i] - c.red, dg = g[i] - c.green, db = b[i] - c.blue;
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
+      }
     }
     return {static_cast<uint32_t>(best & 255), best >> 8};
   }
