@@ -14,12 +14,13 @@
 
 #include "graphics/bank_clusters.h"
 #include "graphics/dither.h"
+#include "graphics/palette_banks.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr uint32_t kBankSize = 16;
+constexpr uint32_t kBankSize = kBankColors + 1;  // with the transparent entry 0
 constexpr uint32_t kMaxPalette = 256;
 constexpr uint32_t kMaxBanks = 16;
 constexpr uint32_t kPaletteIterations = 24;
@@ -184,7 +185,7 @@ Fitted fitEightBits(const UnitHistograms& units, uint32_t maxColors) {
 // are left out and the others numbered in their order. A unit without
 // opaque pixels may sit in a bank without colours: it takes bank 0.
 Fitted fitFourBits(const UnitHistograms& units, uint32_t maxBanks) {
-  const BankFit fit = fitBanks(units, maxBanks, kBankSize - 1);
+  const BankFit fit = fitBanks(units, maxBanks, kBankColors);
   // Marks a bank in use until it is numbered; a bank without colours keeps
   // it, so its units (without opaque pixels) land in bank 0.
   constexpr uint32_t kUsed = 0;
@@ -198,7 +199,7 @@ Fitted fitFourBits(const UnitHistograms& units, uint32_t maxBanks) {
     BankEntries& bank = fitted.banks.emplace_back();
     bank.colors = fit.banks[b];
     fitted.palette.push_back(0);
-    for (size_t i = 0; i < kBankSize - 1; ++i) {
+    for (size_t i = 0; i < kBankColors; ++i) {
       const bool used = i < bank.colors.size();
       if (used) bank.indices.push_back(static_cast<uint8_t>(number * kBankSize + i + 1));
       fitted.palette.push_back(used ? toColor15(bank.colors[i]) : 0);
