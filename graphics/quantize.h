@@ -10,20 +10,21 @@
 //
 // 8 bpp: one palette of at most maxColors colours beside index 0. A
 // variance-based box split of the colour histogram gives the first palette,
-// Lloyd iterations on the histogram refine it.
+// Lloyd iterations on the histogram and entry swaps refine it.
 //
 // 4 bpp: the pictures are cut into units (8x8 tiles, or sprites); every unit
 // takes one bank of 16 entries, entry 0 transparent, so a unit shows at most
 // 15 colours, from at most maxBanks banks. Banks are split off one by one
-// from the bank with the largest error, each fitted to its units' histogram;
-// then passes move every unit to the bank with the least error and re-fit
-// every bank, until a pass gains nothing.
+// (the bank whose cut gains most) to twice maxBanks, and merged back (the
+// bank whose loss costs least) to maxBanks; passes in between move every
+// unit to the bank of least error and re-fit the banks that changed.
 //
 // A given palette replaces the fitting: each unit takes the bank with the
 // least error and each pixel the nearest entry of that bank.
 //
-// The result depends only on the input and the options: integer arithmetic
-// in a fixed order, no threads, no randomness.
+// The result depends only on the input and the options: integer arithmetic,
+// except doubles summed in a fixed order where splits weigh their error; no
+// threads, no randomness; every tie goes to the lower entry, bank or unit.
 
 #include <cstdint>
 #include <span>
