@@ -527,4 +527,9 @@ echo
 sed -n '/^Growth/,$p' "$RESULTS/results.md"
 echo
 echo "Results written to $RESULTS/results.md"
+
+# Colour reduction against the reference program: its own script and table
+# ($RESULTS/quantize.md).
+echo
+BUILD_DIR=$BUILD_DIR RESULTS=$RESULTS RUNS=$RUNS bash scripts/quantize_bench.sh || FAILED=1
 exit "$FAILED"

@@ -57,3 +57,7 @@ OPTIONAL_TEST_PACKAGES=(gcc-arm-none-eabi:arm-none-eabi-gcc
 # (/usr/bin/time -v) and the instruction counts (callgrind).
 BENCH_PACKAGES=(libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time
                 valgrind:valgrind)
+# The colour-reduction benchmark: its pictures (ImageMagick, python3-skimage's
+# samples) and pngquant, run as a separate program for reference only.
+QUANTIZE_BENCH_PACKAGES=(imagemagick:convert python3-skimage:/usr/lib/python3/dist-packages/skimage/data/astronaut.png
+                         pngquant:pngquant)

@@ -1,0 +1,320 @@
+// Palette fitting on a colour histogram.
+//
+// The box split (a median cut that weighs error, not counts): every box is a
+// run of the histogram's colours with its weight and per-channel sums of x
+// and x^2. The box of the largest squared error is split next; its colours
+// are sorted along the channel of the largest error and cut where the two
+// halves together have the least error over all three channels, found with
+// running sums in one scan. Each box's entry is its rounded mean.
+//
+// Lloyd passes then alternate nearest-entry assignment and rounded means.
+// For a fixed assignment the rounded mean is the best integer value of each
+// channel (the error is a parabola in each channel), so no pass raises the
+// total error; assignment only lowers it. Entry swaps (the entry whose loss
+// costs least moves to the colour of the largest error, kept only when the
+// error falls) leave Lloyd's local optimum.
+//
+// The error sums of the box split are doubles, added in a fixed order; the
+// Lloyd passes are integer throughout.
+
+#include "graphics/color_clusters.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace tarn {
+
+namespace {
+
+// Entry swaps after a fresh fit: each costs a few Lloyd passes; past the
+// first few they seldom gain.
+constexpr uint32_t kSwapTrials = 8;
+
+int32_t channel(const Color5& c, int axis) {
+  return axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
+}
+
+// Weight and per-channel sums of x and x^2 over a run of colours.
+struct Moments {
+  uint64_t weight = 0;
+  std::array<uint64_t, 3> sum{};
+  std::array<uint64_t, 3> squares{};
+
+  void add(const WeightedColor& item) {
+    weight += item.weight;
+    for (int axis = 0; axis < 3; ++axis) {
+      const uint64_t x = static_cast<uint64_t>(channel(item.color, axis));
+      sum[axis] += item.weight * x;
+      squares[axis] += item.weight * x * x;
+    }
+  }
+  Moments minus(const Moments& part) const {
+    Moments rest = *this;
+    rest.weight -= part.weight;
+    for (int axis = 0; axis < 3; ++axis) {
+      rest.sum[axis] -= part.sum[axis];
+      rest.squares[axis] -= part.squares[axis];
+    }
+    return rest;
+  }
+  double axisError(int axis) const {
+    if (weight == 0) return 0;
+    const double s = static_cast<double>(sum[axis]);
+    return static_cast<double>(squares[axis]) - s * s / static_cast<double>(weight);
+  }
+  double error() const { return axisError(0) + axisError(1) + axisError(2); }
+  Color5 mean() const {
+    std::array<int32_t, 3> c{};
+    for (int axis = 0; axis < 3; ++axis) {
+      c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
+    }
+    return {c[0], c[1], c[2]};
+  }
+};
+
+struct Box {
+  size_t begin = 0;
+  size_t end = 0;
+  Moments moments;
+  double error = 0;
+};
+
+Box makeBox(std::span<const WeightedColor> items, size_t begin, size_t end) {
+  Box box{begin, end, {}, 0};
+  for (size_t i = begin; i < end; ++i) box.moments.add(items[i]);
+  box.error = box.moments.error();
+  return box;
+}
+
+// Splits `box` in two; the items in its run are reordered. Returns the
+// first half and leaves the second in `box`.
+Box splitBox(std::vector<WeightedColor>& items, Box& box) {
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (box.moments.axisError(a) > box.moments.axisError(axis)) axis = a;
+  }
+  // The colours are distinct, so ordering by the axis and then by the whole
+  // 15-bit value is a total order: the sort gives one result everywhere. A
+  // cut between colours of one axis value then parts them by blue, green
+  // and red in turn, which the error scan needs: a run in input order
+  // would make such cuts arbitrary (0.8 dB lost at 16 banks).
+  std::sort(items.begin() + static_cast<ptrdiff_t>(box.begin),
+            items.begin() + static_cast<ptrdiff_t>(box.end),
+            [axis](const WeightedColor& x, const WeightedColor& y) {
+              const int32_t a = channel(x.color, axis), b = channel(y.color, axis);
+              return a != b ? a < b : toColor15(x.color) < toColor15(y.color);
+            });
+  Moments left;
+  size_t bestCut = box.begin + 1;
+  double bestError = std::numeric_limits<double>::infinity();
+  for (size_t cut = box.begin + 1; cut < box.end; ++cut) {
+    left.add(items[cut - 1]);
+    const double error = left.error() + box.moments.minus(left).error();
+    if (error < bestError) {
+      bestError = error;
+      bestCut = cut;
+    }
+  }
+  Box first = makeBox(items, box.begin, bestCut);
+  box = makeBox(items, bestCut, box.end);
+  return first;
+}
+
+// Nearest entry of every histogram colour, the palette held channel by
+// channel so that the inner loop is plain integer arithmetic.
+//
+// Error and entry are packed as error x 256 + entry (palettes hold at most
+// 256 entries), so a plain minimum finds the nearest entry and breaks ties
+// towards the lower one. The palette is padded to a multiple of 16 entries
+// with a colour far outside the 5-bit cube, which no colour picks, so the
+// loop runs in whole blocks of 16 that the compiler turns into vector code.
+struct NearestSearch {
+  static constexpr int32_t kFar = 1000;  // 3 x 1000^2 x 256 still fits 31 bits
+  static constexpr size_t kBlock = 16;
+  std::vector<int32_t> red, green, blue;
+
+  explicit NearestSearch(std::span<const Color5> palette) {
+    const size_t padded = (palette.size() + kBlock - 1) / kBlock * kBlock;
+    red.assign(padded, kFar);
+    green.assign(padded, kFar);
+    blue.assign(padded, kFar);
+    for (size_t i = 0; i < palette.size(); ++i) {
+      red[i] = palette[i].red;
+      green[i] = palette[i].green;
+      blue[i] = palette[i].blue;
+    }
+  }
+  // The entry and its error.
+  std::pair<uint32_t, int32_t> find(const Color5& c) const {
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (size_t block = 0; block < red.size(); block += kBlock) {
+      const int32_t* r = red.data() + block;
+      const int32_t* g = green.data() + block;
+      const int32_t* b = blue.data() + block;
+      for (size_t i = 0; i < kBlock; ++i) {
+        const int32_t dr = r[i] - c.red, dg = g[i] - c.green, db = b[i] - c.blue;
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
+      }
+    }
+    return {static_cast<uint32_t>(best & 255), best >> 8};
+  }
+};
+
+void removeDuplicates(std::vector<Color5>& palette) {
+  std::vector<Color5> kept;
+  std::array<bool, 32768> seen{};
+  for (const Color5& c : palette) {
+    const uint16_t key = toColor15(c);
+    if (seen[key]) continue;
+    seen[key] = true;
+    kept.push_back(c);
+  }
+  palette = std::move(kept);
+}
+
+}  // namespace
+
+uint32_t nearestEntry(const Color5& c, std::span<const Color5> palette) {
+  uint32_t best = 0;
+  int32_t bestError = std::numeric_limits<int32_t>::max();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int32_t error = colorError(c, palette[i]);
+    if (error < bestError) {
+      bestError = error;
+      best = static_cast<uint32_t>(i);
+    }
+  }
+  return best;
+}
+
+uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const Color5> palette) {
+  const NearestSearch search(palette);
+  uint64_t total = 0;
+  for (const WeightedColor& item : histogram) {
+    total += item.weight * static_cast<uint64_t>(search.find(item.color).second);
+  }
+  return total;
+}
+
+void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                   uint32_t iterations) {
+  if (palette.empty() || histogram.empty()) return;
+  std::vector<uint32_t> entry(histogram.size());
+  std::vector<int32_t> error(histogram.size());
+  const auto assign = [&] {
+    const NearestSearch search(palette);
+    bool changed = false;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+      const auto [best, e] = search.find(histogram[i].color);
+      changed |= best != entry[i];
+      entry[i] = best;
+      error[i] = e;
+    }
+    return changed;
+  };
+  assign();
+  for (uint32_t pass = 0; pass < iterations; ++pass) {
+    std::vector<Moments> moments(palette.size());
+    for (size_t i = 0; i < histogram.size(); ++i) moments[entry[i]].add(histogram[i]);
+    bool moved = false;
+    for (size_t k = 0; k < palette.size(); ++k) {
+      Color5 next;
+      if (moments[k].weight > 0) {
+        next = moments[k].mean();
+      } else {
+        // An entry nobody uses takes the colour that costs most where it is
+        // (the first of equals); that colour's error becomes 0, so a second
+        // empty entry picks another one.
+        size_t worst = 0;
+        uint64_t worstCost = 0;
+        for (size_t i = 0; i < histogram.size(); ++i) {
+          const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(error[i]);
+          if (cost > worstCost) {
+            worstCost = cost;
+            worst = i;
+          }
+        }
+        if (worstCost == 0) continue;
+        next = histogram[worst].color;
+        error[worst] = 0;
+      }
+      moved |= !(next == palette[k]);
+      palette[k] = next;
+    }
+    if (!moved) break;
+    if (!assign()) break;
+  }
+}
+
+void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                 uint32_t trials, uint32_t iterations) {
+  if (palette.size() < 2 || histogram.size() <= palette.size()) return;
+  uint64_t error = paletteError(histogram, palette);
+  for (uint32_t trial = 0; trial < trials && error > 0; ++trial) {
+    // Per entry, what removing it would cost: each of its colours moves to
+    // its second-nearest entry.
+    std::vector<uint64_t> removal(palette.size(), 0);
+    size_t worst = 0;
+    uint64_t worstCost = 0;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+      const Color5& c = histogram[i].color;
+      int32_t first = std::numeric_limits<int32_t>::max(), second = first;
+      size_t nearest = 0;
+      for (size_t k = 0; k < palette.size(); ++k) {
+        const int32_t e = colorError(c, palette[k]);
+        if (e < first) {
+          second = first;
+          first = e;
+          nearest = k;
+        } else if (e < second) {
+          second = e;
+        }
+      }
+      removal[nearest] += histogram[i].weight * static_cast<uint64_t>(second - first);
+      const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(first);
+      if (cost > worstCost) {
+        worstCost = cost;
+        worst = i;
+      }
+    }
+    const size_t cheapest =
+        static_cast<size_t>(std::min_element(removal.begin(), removal.end()) - removal.begin());
+    std::vector<Color5> candidate = palette;
+    candidate[cheapest] = histogram[worst].color;
+    refinePalette(histogram, candidate, iterations);
+    const uint64_t candidateError = paletteError(histogram, candidate);
+    if (candidateError >= error) break;
+    palette = std::move(candidate);
+    error = candidateError;
+  }
+}
+
+std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
+                               uint32_t iterations) {
+  std::vector<Color5> palette;
+  if (histogram.size() <= count) {
+    for (const WeightedColor& item : histogram) palette.push_back(item.color);
+    return palette;
+  }
+  std::vector<WeightedColor> items(histogram.begin(), histogram.end());
+  std::vector<Box> boxes{makeBox(items, 0, items.size())};
+  while (boxes.size() < count) {
+    size_t widest = boxes.size();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].end - boxes[i].begin < 2) continue;
+      if (widest == boxes.size() || boxes[i].error > boxes[widest].error) widest = i;
+    }
+    if (widest == boxes.size()) break;
+    boxes.push_back(splitBox(items, boxes[widest]));
+  }
+  // Two boxes may round to one colour: Lloyd's first pass leaves the later
+  // of them empty and gives it another colour.
+  for (const Box& box : boxes) palette.push_back(box.moments.mean());
+  refinePalette(histogram, palette, iterations);
+  swapEntries(histogram, palette, kSwapTrials, iterations);
+  removeDuplicates(palette);
+  return palette;
+}
+
+}  // namespace tarn
