@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Of a final name's last component, the hidden names keep this much, so that
-// they stay within a file system's name limit.
-constexpr size_t kKeptNameLength = 100;
 // Tries at a fresh hidden name before giving up (another process may take
 // the same random name between our reserving and our linking it).
 constexpr int kBackupAttempts = 16;
@@ -135,7 +132,7 @@ class BaseLock {
 };
 
 std::string lockPathOf(const fs::path& base) {
-  return directoryOf(base) + "/." + base.filename().string().substr(0, kKeptNameLength) + ".lock";
+  return hiddenNameBeside(base.string(), ".lock");
 }
 
 // The previous file of a target, under a hidden name while the set is renamed.
@@ -148,9 +145,8 @@ struct Backup {
 // final name never goes missing, or where hard links are not supported the
 // file itself moved there. Returns 0 or the error number.
 int keepAside(const fs::path& target, Backup& backup) {
-  const std::string name = target.filename().string().substr(0, kKeptNameLength);
   for (int attempt = 0; attempt < kBackupAttempts; ++attempt) {
-    std::string hidden = directoryOf(target) + "/." + name + ".old.XXXXXX";
+    std::string hidden = hiddenNameBeside(target.string(), ".old.XXXXXX");
     const int fd = ::mkstemp(hidden.data());
     if (fd < 0) return errno;
     ::close(fd);
@@ -263,9 +259,11 @@ WriteResult writeFilesAtomically(std::span<const OutputFile> files, const WriteO
                                     [](const OutputFile& file) { return replaceable(file.path); });
   if (!options.lockBase.empty() && renamed != files.end()) {
     const std::string lockPath = lockPathOf(options.lockBase);
+    // Where no lock file can be made, no run can make a temporary file
+    // either, so nothing there changes under us: the run goes on without
+    // the lock, and succeeds only when every file already holds its bytes.
     const int error = lock.acquire(lockPath);
-    if (deniedByDirectory(error)) return directoryFailure(renamed->path, error);
-    if (error != 0) {
+    if (error != 0 && !deniedByDirectory(error)) {
       return failure(renamed->path, "cannot lock " + lockPath + ": " + std::strerror(error));
     }
   }

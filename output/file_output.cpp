@@ -29,8 +29,8 @@ namespace {
 
 constexpr size_t kOutputBufferSize = size_t{1} << 20;
 constexpr size_t kDirectWrite = size_t{1} << 16;
-// Of the final name's last component, the temporary name keeps this much, so
-// that the temporary name stays within a file system's name limit.
+// Of the final name's last component, a hidden name keeps this much, so that
+// it stays within a file system's name limit.
 constexpr size_t kKeptNameLength = 100;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -109,6 +109,10 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
+std::string hiddenNameBeside(const std::string& path, const std::string& tail) {
+  return directoryOf(path) + "/." + lastComponent(path).substr(0, kKeptNameLength) + tail;
+}
+
 // Also held while a temporary file is created and registered, so that no
 // signal finds it created but not yet registered.
 CleanupSignalsHeld::CleanupSignalsHeld() {
@@ -182,8 +186,7 @@ bool FileOutput::open(const std::string& path, LockedDirectory locked) {
 bool FileOutput::openTemporary(const std::string& path, const struct stat* replaced,
                                unsigned mode) {
   installHandlers();
-  std::string name = lastComponent(path).substr(0, kKeptNameLength);
-  std::string pattern = directoryOf(path) + "/." + name + ".XXXXXX";
+  std::string pattern = hiddenNameBeside(path, ".XXXXXX");
   TemporarySlot* slot = takeSlot();
   int fd = -1;
   {

@@ -35,6 +35,11 @@ namespace tarn {
 
 struct TemporarySlot;
 
+/// A hidden name beside `path`: its directory, '.', its last component (cut
+/// to 100 bytes, so that the name stays within a file system's limit) and
+/// `tail`; "out/a.h" with ".XXXXXX" gives "out/.a.h.XXXXXX".
+std::string hiddenNameBeside(const std::string& path, const std::string& tail);
+
 /// What open() does with an existing regular file when its directory does
 /// not let a temporary file be created beside it.
 enum class LockedDirectory {

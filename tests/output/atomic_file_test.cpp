@@ -261,8 +261,20 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
 }
 
 // Writable files in a directory that refuses new files: refused, naming the
-// directory, and never rewritten in place.
+// directory, and never rewritten in place; files that already hold their
+// bytes need no writing, so such a run succeeds.
 TEST(AtomicFileTest, AnUnwritableDirectoryIsRefusedNotWrittenInPlace) {
+  struct Case {
+    const char* name;
+    const char* newC;
+    bool locked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"changed", "new c", false, true},
+      {"changed, under the lock", "new c", true, true},
+      {"unchanged, under the lock", "old c", true, false},
+  };
   TempDir top;
   const std::filesystem::path dir = top / "locked";
   std::filesystem::create_directory(dir);
@@ -273,17 +285,19 @@ TEST(AtomicFileTest, AnUnwritableDirectoryIsRefusedNotWrittenInPlace) {
   }
   std::filesystem::permissions(top.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(dir, std::filesystem::perms(0555));
-  for (const bool locked : {false, true}) {
-    SCOPED_TRACE(locked);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string error = runUnprivileged([&] {
-      const std::vector<OutputFile> files = {{dir / "p.c", "new c"}, {dir / "p.h", "new h"}};
+      const std::vector<OutputFile> files = {{dir / "p.c", c.newC}, {dir / "p.h", "old h"}};
       WriteOptions options;
-      if (locked) options.lockBase = dir / "p";
+      if (c.locked) options.lockBase = dir / "p";
       const WriteResult result = writeFilesAtomically(files, options);
       return result.ok ? std::string("written") : result.error;
     });
-    EXPECT_EQ(error, "cannot write " + (dir / "p.c").string() + ": the directory " + dir.string() +
-                         " does not allow creating files (Permission denied)");
+    EXPECT_EQ(error, c.refused
+                         ? "cannot write " + (dir / "p.c").string() + ": the directory " +
+                               dir.string() + " does not allow creating files (Permission denied)"
+                         : "written");
     EXPECT_EQ(readText(dir / "p.c"), "old c");
     EXPECT_EQ(readText(dir / "p.h"), "old h");
   }
