@@ -88,8 +88,10 @@ class BaseLock {
   BaseLock& operator=(const BaseLock&) = delete;
   ~BaseLock() {
     if (fd_ < 0) return;
-    ::unlink(path_.c_str());
+    // Unregistered first: once the name is gone, another run may make a new
+    // lock file under it, which a late signal here must not remove.
     removal_.reset();
+    ::unlink(path_.c_str());
     ::close(fd_);
   }
 
@@ -115,9 +117,11 @@ class BaseLock {
         path_ = path;
         // A signal that ends the run now removes the file as we would.
         try {
-          const CleanupSignalsHeld held;
+          const CleanupSignalsHeld signalsHeld;
           removal_ = std::make_unique<RemovedOnCleanup>(path_);
         } catch (const std::bad_alloc&) {
+          // The lock holds all the same; only a signal would then leave its
+          // file behind, which the next run takes and removes.
         }
         return 0;
       }
