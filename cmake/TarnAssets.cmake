@@ -25,8 +25,10 @@
 #
 # GRAPHICS and PACK: each asset becomes <name>.c and <name>.h, where <name>
 # is its file name without the last extension made a C identifier (every
-# other character becomes '_'), as tarn names its symbols: title.png gives
-# title_tiles and title_palette, declared in title.h with their macros.
+# other character becomes '_', and "asset_" goes in front of a name that
+# would start with a digit or '_'), as tarn names its symbols: title.png
+# gives title_tiles and title_palette, declared in title.h with their macros,
+# and 1level.png asset_1level_tiles in asset_1level.h.
 # IMAGE.tarn (title.png.tarn) beside an asset is tarn's options file for it;
 # when it exists at configure time the conversion depends on it too. HEADER
 # writes <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every
@@ -245,12 +247,14 @@ function(_tarn_add_asset target tool header directory asset)
   target_sources(${target} PRIVATE "${wrapper}" "${generated}")
 endfunction()
 
-# The identifier tarn makes of a file name: every character other than an
-# ASCII letter, digit or '_' becomes '_', and a leading digit gets a '_'.
+# The symbol prefix tarn makes of a file name: every byte other than an
+# ASCII letter, digit or '_' becomes '_', and "asset_" goes in front when the
+# result would start with a digit or '_' (or be empty), which C does not
+# allow or reserves: 1level gives asset_1level, _Hero asset__Hero.
 function(_tarn_identifier out text)
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" id "${text}")
-  if(id MATCHES "^[0-9]" OR id STREQUAL "")
-    set(id "_${id}")
+  if(NOT id MATCHES "^[A-Za-z]")
+    set(id "asset_${id}")
   endif()
   set(${out} "${id}" PARENT_SCOPE)
 endfunction()
@@ -371,15 +375,24 @@ function(_tarn_add_modern_asset target subcommand directory asset)
   endif()
 
   file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
+  # tarn leaves a file whose bytes are unchanged as it was, timestamp and all,
+  # so that includers of an unchanged header do not recompile. The rule's
+  # output is therefore a stamp touched by every conversion, and the files
+  # are its byproducts: Ninja rechecks their times after the command (restat),
+  # and neither generator reruns the conversion for a file left older than
+  # its input.
+  set(converted "${directory}/options/${name}.converted")
   add_custom_command(
-    OUTPUT "${generated}" "${header}"
+    OUTPUT "${converted}"
+    BYPRODUCTS "${generated}" "${header}"
     COMMAND Tarn::tarn ${subcommand} ${ARGN} -o "${directory}/${name}" "${path}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
     DEPENDS ${depends}
     COMMENT "Converting ${shown} with tarn ${subcommand}"
     VERBATIM)
   set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
   set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
-  target_sources(${target} PRIVATE "${generated}" "${header}")
+  target_sources(${target} PRIVATE "${generated}" "${header}" "${converted}")
   set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
 endfunction()
 
@@ -390,7 +403,7 @@ function(_tarn_write_target_header target directory)
     return()
   endif()
   get_property(headers TARGET ${target} PROPERTY TARN_ASSET_HEADERS)
-  _tarn_identifier(guard "${file}")
+  string(REGEX REPLACE "[^A-Za-z0-9_]" "_" guard "${file}")
   string(TOUPPER "TARN_ASSETS_${guard}" guard)
   set(text "/* Written by tarn_add_assets() for ${target}: the headers of its assets. */\n")
   string(APPEND text "#ifndef ${guard}\n#define ${guard}\n\n")

@@ -212,6 +212,8 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
   test::writeFile(source / "pic.png", test::randomBytes(16, 1));
   test::writeFile(source / "my-pic.png", test::randomBytes(16, 1));
   test::writeFile(source / "my_pic.png", test::randomBytes(16, 1));
+  test::writeFile(source / "1level.png", test::randomBytes(16, 1));
+  test::writeFile(source / "_data.bin", test::randomBytes(16, 1));
   const std::vector<Case> modernCases = {
       // Compatible stage letters become one chain; graphics get lz77-vram.
       {"GRAPHICS pic.png OPTIONS -l 1", "tarn gfx -z lz77-vram", "pic"},
@@ -224,6 +226,9 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
       {"PACK map.bin OPTIONS -l 2 -d 16", "tarn pack -z lz77-vram,diff16", "map"},
       {"PACK map.bin PACK_OPTIONS -z auto --vram", "tarn pack -z auto --vram", "map"},
       {"GRAPHICS my-pic.png", "tarn gfx", "my_pic"},
+      // Names C does not allow or reserves get a prefix, as tarn gives them.
+      {"GRAPHICS 1level.png", "tarn gfx", "asset_1level"},
+      {"PACK _data.bin", "tarn pack", "asset__data"},
       {"PACK map.bin OPTIONS -h", "tarn_add_assets: -h without 4 or 8", nullptr},
       {"GRAPHICS pic.png GRAPHICS_OPTIONS -o x", "tarn_add_assets: -o is not allowed", nullptr},
       {"PACK map.bin PACK_OPTIONS --format=bin", "tarn_add_assets: --format=bin is not allowed",
