@@ -455,7 +455,11 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   set(generated "${directory}/${name}.c")
   set(header "${directory}/${name}.h")
   set(stamp "${directory}/options/${name}.txt")
+  # The record names the options file, so that removing one reconverts.
   string(JOIN " " recorded tarn ${subcommand} --config "${config}" ${ARGN} -n ${name})
+  if(EXISTS "${path}.tarn")
+    string(APPEND recorded "\n[options file: ${path}.tarn]")
+  endif()
   file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}\n")
 
   file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
@@ -467,26 +471,29 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # its input.
   #
   # The asset's own options file may be created, edited or removed after
-  # configuring. The build writes a dependency file naming the options file
-  # (when there is one) and the asset's folder, whose time changes whenever
-  # a file is created or removed in it: both generators read it at the next
-  # build, and neither needs a step that runs on every build (which Ninja
-  # would list in `ninja -n`). A file created beside the asset reconverts
-  # it too, which costs time but no wrong output.
+  # configuring. When it exists it is a dependency, so an edit reconverts.
+  # Creating or removing a file changes the time of its folder, so the
+  # asset's folder is a dependency of the configuration: the build
+  # configures again first, and the conversion then depends on the options
+  # file or no longer does. (A dependency file written by the build would
+  # have to name the folder for the conversion instead, and every file saved
+  # there would reconvert all its assets; a missing file named in one makes
+  # Ninja rerun the conversion at every build.)
   set(converted "${directory}/options/${name}.converted")
-  set(depfile "${directory}/options/${name}.d")
+  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
+  if(EXISTS "${path}.tarn")
+    list(APPEND depends "${path}.tarn")
+  endif()
+
   get_filename_component(folder "${path}" DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
   add_custom_command(
     OUTPUT "${converted}"
     BYPRODUCTS "${generated}" "${header}"
     COMMAND Tarn::tarn ${subcommand} --config "${config}" ${ARGN} -n ${name}
             -o "${directory}/${name}" "${path}"
-    COMMAND "${CMAKE_COMMAND}" "-DDEPFILE=${depfile}" "-DTARGET=${converted}"
-            "-DFOLDER=${folder}" "-DOPTIONS_FILE=${path}.tarn"
-            -P "${_TARN_ASSETS_DIR}/tarn_depfile.cmake"
     COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
-    DEPENDS "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}"
-    DEPFILE "${depfile}"
+    DEPENDS ${depends}
     COMMENT "Converting ${shown} with tarn ${subcommand}"
     VERBATIM)
   set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
@@ -568,7 +575,7 @@ function(_tarn_add_modern_kind target subcommand directory label list folder tex
       # gives enemies_bat.
       string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
       _tarn_identifier(name "${stem}")
-      _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${absolute}/${file}" ${name}
+      _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
                              "${config}" ${words})
     endforeach()
   endif()

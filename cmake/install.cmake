@@ -48,5 +48,4 @@ install(FILES ${PROJECT_BINARY_DIR}/package/TarnConfig.cmake
               ${PROJECT_BINARY_DIR}/package/TarnConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/TarnAssets.cmake
               ${CMAKE_CURRENT_LIST_DIR}/tarn_aligned_asset.c.in
-              ${CMAKE_CURRENT_LIST_DIR}/tarn_depfile.cmake
         DESTINATION ${TARN_PACKAGE_DIR})

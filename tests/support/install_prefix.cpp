@@ -1,0 +1,23 @@
+#include "support/install_prefix.h"
+
+namespace tarn::test {
+
+namespace fs = std::filesystem;
+
+fs::path buildTree() {
+  for (fs::path dir = fs::path(TARNCOMP_PATH).parent_path(); !dir.empty() && dir != dir.root_path();
+       dir = dir.parent_path()) {
+    if (fs::exists(dir / "CMakeCache.txt")) return dir;
+  }
+  return {};
+}
+
+RunResult cmake(const std::vector<std::string>& args, const fs::path& workDir) {
+  return runTool(findProgram("cmake").string(), args, workDir);
+}
+
+RunResult installInto(const fs::path& prefix, const fs::path& workDir) {
+  return cmake({"--install", buildTree().string(), "--prefix", prefix.string()}, workDir);
+}
+
+}  // namespace tarn::test

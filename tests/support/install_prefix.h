@@ -1,0 +1,20 @@
+#pragma once
+// The current build installed into a prefix, as a game's build finds it.
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace tarn::test {
+
+/// The build tree the tools were built in: the nearest folder above TarnComp
+/// that holds a CMakeCache.txt, or an empty path.
+std::filesystem::path buildTree();
+
+/// Runs cmake with `args` in `workDir`.
+RunResult cmake(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+
+/// Installs the build tree into `prefix` with cmake --install.
+RunResult installInto(const std::filesystem::path& prefix, const std::filesystem::path& workDir);
+
+}  // namespace tarn::test
