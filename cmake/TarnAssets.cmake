@@ -6,6 +6,8 @@
 #                   [DATA <file>...]              converted by TarnComp
 #                   [GRAPHICS <file.png|bmp>...]  converted by tarn gfx
 #                   [PACK <file>...]              converted by tarn pack
+#                   [GRAPHICS_DIRECTORY <dir>]    every picture below dir, by tarn gfx
+#                   [PACK_DIRECTORY <dir>]        every data file below dir, by tarn pack
 #                   [OPTIONS <option>...]         options of every tool, e.g. -l 1 -h 8
 #                   [IMAGE_OPTIONS <option>...]   options of Bmp2Tarn only, e.g. -bm -o 1
 #                   [DATA_OPTIONS <option>...]    options of TarnComp only
@@ -13,7 +15,7 @@
 #                   [PACK_OPTIONS <option>...]    options of tarn pack only, e.g. -z auto
 #                   [IMAGE_LZ_SEARCH <n>]         smallest LZ77 search for IMAGES (default 2)
 #                   [DATA_LZ_SEARCH <n>]          smallest LZ77 search for DATA (default 1)
-#                   [GRAPHICS_VRAM ON|OFF]        lz77 of GRAPHICS as lz77-vram (default ON)
+#                   [GRAPHICS_VRAM ON|OFF]        OFF: graphics go to work memory (--wram)
 #                   [HEADER <name.h>]             one header including every asset's header
 #                   [OUTPUT_DIRECTORY <dir>])     default: <binary dir>/tarn_assets/<target>
 #
@@ -28,32 +30,64 @@
 # other character becomes '_', and "asset_" goes in front of a name that
 # would start with a digit or '_'), as tarn names its symbols: title.png
 # gives title_tiles and title_palette, declared in title.h with their macros,
-# and 1level.png asset_1level_tiles in asset_1level.h.
-# IMAGE.tarn (title.png.tarn) beside an asset is tarn's options file for it;
-# when it exists at configure time the conversion depends on it too. HEADER
-# writes <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every
-# GRAPHICS and PACK asset of the target (the compatible tools write none),
-# and adds OUTPUT_DIRECTORY to the target's include directories.
+# and 1level.png asset_1level_tiles in asset_1level.h. HEADER writes
+# <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every GRAPHICS
+# and PACK asset of the target (the compatible tools write none), and adds
+# OUTPUT_DIRECTORY to the target's include directories.
 #
-# OPTIONS go to every tool of the call. Words in the compatible tools' stage
+# GRAPHICS_DIRECTORY and PACK_DIRECTORY: every picture (.png, .bmp,
+# .aseprite, .ase) or every file below the folder, at any depth, but options
+# files (*.tarn), a sprite sheet's JSON beside a picture of the same stem and
+# hidden files and folders. Their <name> comes from the path below the
+# folder: gfx/enemies/bat.png gives enemies_bat (passed to tarn with -n). A
+# file added to or removed from the folder is converted or dropped at the
+# next build, which configures again for it. No two assets of one target,
+# of any kind, may have the same <name>: both files are named in the error.
+#
+# Options and their precedence: IMAGE.tarn (title.png.tarn) beside an asset
+# is tarn's options file for it, and it beats the call's OPTIONS,
+# GRAPHICS_OPTIONS and PACK_OPTIONS. For that the call writes its options
+# for each kind of tarn into an options file of its own,
+# <OUTPUT_DIRECTORY>/options/call<N>-gfx.tarn (or -pack.tarn), passed with
+# --config, which tarn reads before IMAGE.tarn: each option word becomes a
+# `key = value` line under its long name (-z lz77 gives compress = lz77),
+# after a comment that names the call and the words, so that an error's
+# "FILE:LINE:" leads back to them. Words in the compatible tools' stage
 # letters (-d 8|16, -r, -l [n], -h 4|8, in any combination such as -rl 2)
-# become one tarn chain for GRAPHICS and PACK (-l 1 -h 8 gives -z lz77,huff8);
-# every other word goes to tarn as it is. No two assets of one target, of any
-# kind, may have the same <name>: their files and symbols would clash.
+# become one chain written first (-l 1 -h 8 gives compress = lz77,huff8;
+# -l 2 and above lz77-vram). A long option is --key, --key=value or
+# --key value (a word that does not start with '-' is the value of the
+# option before it, as the function passes the asset itself); -z, -m and -b
+# are the one-letter options it knows. Other one-letter words, values a line
+# cannot hold (line breaks, '#', blanks at an end) and the options that name
+# the output (-o, -n, -f, --no-header, attached or not) are refused;
+# --config, --no-options-file and --verbose, which no options file sets,
+# stay on the command line.
 #
 # Dependencies: a generated file depends on its asset, on the tool's
-# executable and on the options it was made with, so the build converts an
-# asset again when any of them changes, and only then; Make and Ninja run
-# the conversions of a target in parallel.
+# executable and on the options it was made with (the call's options file
+# and IMAGE.tarn among them), so the build converts an asset again when any
+# of them changes, and only then; Make and Ninja run the conversions of a
+# target in parallel. An IMAGE.tarn created or removed after configuring
+# changes its folder's time, on which the configuration depends: the next
+# build configures again and converts the asset with or without it.
+#
+# Headers: tarn leaves a file whose bytes are unchanged as it was, so a
+# pixel edit that keeps an asset's header text recompiles no includer of
+# the header. A conversion's output is a stamp and the generated files are
+# its byproducts: Ninja checks their times again after the command, and
+# neither generator reruns a conversion because a kept header is older than
+# its asset.
 #
 # Alignment: the console's decompression routines read the header word at
 # the source address rounded down to 4, and C does not align a const u8
 # array (compilers optimising for size pack such arrays at any byte). Every
-# generated file is therefore compiled through a small wrapper file that
-# includes it with u8, u16 and u32 defined as macros that add an alignment
-# of 4 (_Alignas(4), or __attribute__((aligned(4))) before C11). Its arrays
-# are word-aligned whatever the optimisation level, compiler flags or link
-# order. The generated file itself is not compiled on its own.
+# file of IMAGES and DATA is therefore compiled through a small wrapper file
+# that includes it with u8, u16 and u32 defined as macros that add an
+# alignment of 4 (_Alignas(4), or __attribute__((aligned(4))) before C11).
+# Its arrays are word-aligned whatever the optimisation level, compiler flags
+# or link order. The generated file itself is not compiled on its own. tarn
+# aligns its arrays itself.
 #
 # Video memory: decompressing LZ77 straight into video memory stores 16-bit
 # units, so a back-reference of distance 1 reads a byte that is not stored
@@ -61,9 +95,10 @@
 # -l search below IMAGE_LZ_SEARCH (2) is raised to it, and -l alone gets it.
 # Pass IMAGE_LZ_SEARCH 1 for images that are decompressed into work memory;
 # pass DATA_LZ_SEARCH 2 for data (tile maps) that goes to video memory.
-# GRAPHICS get lz77-vram wherever their options ask for lz77 (in -z and the
-# per-section --*-compress options, chains included), unless GRAPHICS_VRAM
-# is OFF; a compatible -l 2 or above means lz77-vram for PACK too.
+# tarn gfx writes every section safe for video memory by itself, whichever
+# way lz77 was asked for; GRAPHICS_VRAM OFF writes `wram = true` into the
+# call's options file, so that plain lz77 stays (an asset's own file may
+# still say otherwise). For PACK, pass --vram in PACK_OPTIONS.
 #
 # Call it in the directory that creates the target; the project must enable
 # the C language.
