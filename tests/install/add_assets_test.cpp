@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/install_prefix.h"
+#include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 
@@ -28,11 +28,8 @@ using test::Bytes;
 using test::RunResult;
 using test::TempDir;
 
-// An 8x8 picture of two colours.
 Bytes picture(uint32_t colour) {
-  std::vector<uint32_t> rgba;
-  for (int i = 0; i < 64; ++i) rgba.push_back(i % 3 == 0 ? 0x000000FFu : colour);
-  return test::makeRgbaPng(8, 8, rgba);
+  return test::tinyPicture(colour);
 }
 
 // A 16x8 picture: two tiles, so a header that says one tile changes.

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/install_prefix.h"
+#include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The current build installed into a prefix, as a game's build finds it.
+// What the tests of the build integrations share: the current build installed
+// into a prefix, as a game's build finds it, and a small picture to convert.
 
 #include <filesystem>
 
@@ -16,5 +17,8 @@ RunResult cmake(const std::vector<std::string>& args, const std::filesystem::pat
 
 /// Installs the build tree into `prefix` with cmake --install.
 RunResult installInto(const std::filesystem::path& prefix, const std::filesystem::path& workDir);
+
+/// An 8x8 PNG of black and `colour` (RGBA): one tile of two colours.
+Bytes tinyPicture(uint32_t colour);
 
 }  // namespace tarn::test

@@ -1,4 +1,6 @@
-#include "support/install_prefix.h"
+#include "support/integration.h"
+
+#include "support/png_writer.h"
 
 namespace tarn::test {
 
@@ -18,6 +20,12 @@ RunResult cmake(const std::vector<std::string>& args, const fs::path& workDir) {
 
 RunResult installInto(const fs::path& prefix, const fs::path& workDir) {
   return cmake({"--install", buildTree().string(), "--prefix", prefix.string()}, workDir);
+}
+
+Bytes tinyPicture(uint32_t colour) {
+  std::vector<uint32_t> rgba;
+  for (int i = 0; i < 64; ++i) rgba.push_back(i % 3 == 0 ? 0x000000FFu : colour);
+  return makeRgbaPng(8, 8, rgba);
 }
 
 }  // namespace tarn::test
