@@ -6,6 +6,8 @@
 #                   [DATA <file>...]              converted by TarnComp
 #                   [GRAPHICS <file.png|bmp>...]  converted by tarn gfx
 #                   [PACK <file>...]              converted by tarn pack
+#                   [GRAPHICS_DIRECTORY <dir>]    every picture below dir, by tarn gfx
+#                   [PACK_DIRECTORY <dir>]        every data file below dir, by tarn pack
 #                   [OPTIONS <option>...]         options of every tool, e.g. -l 1 -h 8
 #                   [IMAGE_OPTIONS <option>...]   options of Bmp2Tarn only, e.g. -bm -o 1
 #                   [DATA_OPTIONS <option>...]    options of TarnComp only
@@ -13,7 +15,7 @@
 #                   [PACK_OPTIONS <option>...]    options of tarn pack only, e.g. -z auto
 #                   [IMAGE_LZ_SEARCH <n>]         smallest LZ77 search for IMAGES (default 2)
 #                   [DATA_LZ_SEARCH <n>]          smallest LZ77 search for DATA (default 1)
-#                   [GRAPHICS_VRAM ON|OFF]        lz77 of GRAPHICS as lz77-vram (default ON)
+#                   [GRAPHICS_VRAM ON|OFF]        OFF: graphics go to work memory (--wram)
 #                   [HEADER <name.h>]             one header including every asset's header
 #                   [OUTPUT_DIRECTORY <dir>])     default: <binary dir>/tarn_assets/<target>
 #
@@ -25,33 +27,67 @@
 #
 # GRAPHICS and PACK: each asset becomes <name>.c and <name>.h, where <name>
 # is its file name without the last extension made a C identifier (every
-# other character becomes '_'), as tarn names its symbols: title.png gives
-# title_tiles and title_palette, declared in title.h with their macros.
-# IMAGE.tarn (title.png.tarn) beside an asset is tarn's options file for it;
-# when it exists at configure time the conversion depends on it too. HEADER
-# writes <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every
-# GRAPHICS and PACK asset of the target (the compatible tools write none),
-# and adds OUTPUT_DIRECTORY to the target's include directories.
+# other character becomes '_', and "asset_" goes in front of a name that
+# would start with a digit or '_'), as tarn names its symbols: title.png
+# gives title_tiles and title_palette, declared in title.h with their macros,
+# and 1level.png asset_1level_tiles in asset_1level.h. HEADER writes
+# <OUTPUT_DIRECTORY>/<name.h>, which includes the header of every GRAPHICS
+# and PACK asset of the target (the compatible tools write none), and adds
+# OUTPUT_DIRECTORY to the target's include directories.
 #
-# OPTIONS go to every tool of the call. Words in the compatible tools' stage
+# GRAPHICS_DIRECTORY and PACK_DIRECTORY: every picture (.png, .bmp,
+# .aseprite, .ase) or every file below the folder, at any depth, but options
+# files (*.tarn), a sprite sheet's JSON beside a picture of the same stem and
+# hidden files and folders. Their <name> comes from the path below the
+# folder: gfx/enemies/bat.png gives enemies_bat (passed to tarn with -n). A
+# file added to or removed from the folder is converted or dropped at the
+# next build, which configures again for it. No two assets of one target,
+# of any kind, may have the same <name>: both files are named in the error.
+#
+# Options and their precedence: IMAGE.tarn (title.png.tarn) beside an asset
+# is tarn's options file for it, and it beats the call's OPTIONS,
+# GRAPHICS_OPTIONS and PACK_OPTIONS. For that the call writes its options
+# for each kind of tarn into an options file of its own,
+# <OUTPUT_DIRECTORY>/options/call<N>-gfx.tarn (or -pack.tarn), passed with
+# --config, which tarn reads before IMAGE.tarn: each option word becomes a
+# `key = value` line under its long name (-z lz77 gives compress = lz77),
+# after a comment that names the call and the words, so that an error's
+# "FILE:LINE:" leads back to them. Words in the compatible tools' stage
 # letters (-d 8|16, -r, -l [n], -h 4|8, in any combination such as -rl 2)
-# become one tarn chain for GRAPHICS and PACK (-l 1 -h 8 gives -z lz77,huff8);
-# every other word goes to tarn as it is. No two assets of one target, of any
-# kind, may have the same <name>: their files and symbols would clash.
+# become one chain written first (-l 1 -h 8 gives compress = lz77,huff8;
+# -l 2 and above lz77-vram). A long option is --key, --key=value or
+# --key value (a word that does not start with '-' is the value of the
+# option before it, as the function passes the asset itself); -z, -m and -b
+# are the one-letter options it knows. Other one-letter words, values a line
+# cannot hold (line breaks, '#', blanks at an end) and the options that name
+# the output (-o, -n, -f, --no-header, attached or not) are refused;
+# --config, --no-options-file and --verbose, which no options file sets,
+# stay on the command line.
 #
 # Dependencies: a generated file depends on its asset, on the tool's
-# executable and on the options it was made with, so the build converts an
-# asset again when any of them changes, and only then; Make and Ninja run
-# the conversions of a target in parallel.
+# executable and on the options it was made with (the call's options file
+# and IMAGE.tarn among them), so the build converts an asset again when any
+# of them changes, and only then; Make and Ninja run the conversions of a
+# target in parallel. An IMAGE.tarn created or removed after configuring
+# changes its folder's time, on which the configuration depends: the next
+# build configures again and converts the asset with or without it.
+#
+# Headers: tarn leaves a file whose bytes are unchanged as it was, so a
+# pixel edit that keeps an asset's header text recompiles no includer of
+# the header. A conversion's output is a stamp and the generated files are
+# its byproducts: Ninja checks their times again after the command, and
+# neither generator reruns a conversion because a kept header is older than
+# its asset.
 #
 # Alignment: the console's decompression routines read the header word at
 # the source address rounded down to 4, and C does not align a const u8
 # array (compilers optimising for size pack such arrays at any byte). Every
-# generated file is therefore compiled through a small wrapper file that
-# includes it with u8, u16 and u32 defined as macros that add an alignment
-# of 4 (_Alignas(4), or __attribute__((aligned(4))) before C11). Its arrays
-# are word-aligned whatever the optimisation level, compiler flags or link
-# order. The generated file itself is not compiled on its own.
+# file of IMAGES and DATA is therefore compiled through a small wrapper file
+# that includes it with u8, u16 and u32 defined as macros that add an
+# alignment of 4 (_Alignas(4), or __attribute__((aligned(4))) before C11).
+# Its arrays are word-aligned whatever the optimisation level, compiler flags
+# or link order. The generated file itself is not compiled on its own. tarn
+# aligns its arrays itself.
 #
 # Video memory: decompressing LZ77 straight into video memory stores 16-bit
 # units, so a back-reference of distance 1 reads a byte that is not stored
@@ -59,9 +95,10 @@
 # -l search below IMAGE_LZ_SEARCH (2) is raised to it, and -l alone gets it.
 # Pass IMAGE_LZ_SEARCH 1 for images that are decompressed into work memory;
 # pass DATA_LZ_SEARCH 2 for data (tile maps) that goes to video memory.
-# GRAPHICS get lz77-vram wherever their options ask for lz77 (in -z and the
-# per-section --*-compress options, chains included), unless GRAPHICS_VRAM
-# is OFF; a compatible -l 2 or above means lz77-vram for PACK too.
+# tarn gfx writes every section safe for video memory by itself, whichever
+# way lz77 was asked for; GRAPHICS_VRAM OFF writes `wram = true` into the
+# call's options file, so that plain lz77 stays (an asset's own file may
+# still say otherwise). For PACK, pass --vram in PACK_OPTIONS.
 #
 # Call it in the directory that creates the target; the project must enable
 # the C language.
@@ -245,142 +282,338 @@ function(_tarn_add_asset target tool header directory asset)
   target_sources(${target} PRIVATE "${wrapper}" "${generated}")
 endfunction()
 
-# The identifier tarn makes of a file name: every character other than an
-# ASCII letter, digit or '_' becomes '_', and a leading digit gets a '_'.
+# The symbol prefix tarn makes of a file name: every byte other than an
+# ASCII letter, digit or '_' becomes '_', and "asset_" goes in front when the
+# result would start with a digit or '_' (or be empty), which C does not
+# allow or reserves: 1level gives asset_1level, _Hero asset__Hero.
 function(_tarn_identifier out text)
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" id "${text}")
-  if(id MATCHES "^[0-9]" OR id STREQUAL "")
-    set(id "_${id}")
+  if(NOT id MATCHES "^[A-Za-z]")
+    set(id "asset_${id}")
   endif()
   set(${out} "${id}" PARENT_SCOPE)
 endfunction()
 
-# A -z value with lz77 made lz77-vram (names joined by commas).
-function(_tarn_vram_chain out value)
-  string(REPLACE "," ";" stages "${value}")
-  list(TRANSFORM stages REPLACE "^lz77$" "lz77-vram")
-  list(JOIN stages "," joined)
-  set(${out} "${joined}" PARENT_SCOPE)
-endfunction()
+# The long names of tarn's one-letter options that a call may give; -o, -n
+# and -f name the output, which the function does itself.
+set(_TARN_SHORT_OPTIONS z=compress m=mode b=bpp o=output n=name f=format)
+# Options that name or re-form the output the function relies on.
+set(_TARN_REFUSED_OPTIONS output name format no-header)
+# Options that only make sense on the command line and that an asset's own
+# options file cannot set, so passing them there overrides nothing.
+set(_TARN_COMMAND_LINE_OPTIONS config no-options-file verbose)
 
-# Options for tarn's `subcommand`: the compatible tools' stage words become
-# one -z chain; with `vram`, every lz77 asked for becomes lz77-vram; options
-# that would rename or re-form the output the function relies on are refused.
-function(_tarn_prepare_modern_options out subcommand vram)
-  set(words ${ARGN})
-  list(LENGTH words count)
-  set(result)
+# Appends to `text` (in the caller) one options-file entry: a comment that
+# names where the words came from, then `key = value`.
+macro(_tarn_append_entry label words key value)
+  if("${value}" MATCHES "[\n\r#]" OR "${value}" MATCHES "^[ \t]|[ \t]$")
+    message(FATAL_ERROR "tarn_add_assets: ${words}: the value \"${value}\" cannot be written to "
+                        "an options file (it has a line break, a '#' or blanks at an end)")
+  endif()
+  string(APPEND text "# ${label}: ${words}\n${key} = ${value}\n")
+endmacro()
+
+# The call-wide options of one call and kind of tarn, as the text of an
+# options file and the words left for the command line. Each option word
+# becomes `key = value` under its long name, so that an asset's own options
+# file, which tarn reads after every --config file, overrides it; the
+# command line would override the asset's file instead. The compatible
+# tools' stage letters become one chain (-l 1 -h 8: compress = lz77,huff8)
+# written first, so that a -z of the same call wins over them. Every entry
+# follows a comment naming the call, the argument and the words, so that
+# tarn's "FILE:LINE:" in an error leads back to them.
+#
+# An option word is a long option (--key, --key=value or --key value) or a
+# known one-letter option (-z lz77, -zlz77). The function passes the asset
+# itself, so a word that does not start with '-' is the value of the option
+# before it; a long option followed by another option or by nothing is a
+# flag, written `key = true`. Anything else is refused, as are the options
+# that name the output; --config, --no-options-file and --verbose stay on
+# the command line (after the generated file, so a --config given wins).
+#
+# ARGN: pairs of an argument name (OPTIONS, GRAPHICS_OPTIONS, ...) and the
+# list of its words joined by '|'.
+function(_tarn_modern_options out_text out_words subcommand label)
+  set(text "")
   set(chain)
-  set(i 0)
-  while(i LESS count)
-    list(GET words ${i} word)
-    math(EXPR i "${i} + 1")
-    set(value "")
-    if(i LESS count)
-      list(GET words ${i} value)
-    endif()
-    if(word MATCHES "^-[drlh]+$")
-      # Stage letters as the compatible tools read them.
-      _tarn_scan_letters(letters next "" "${word}" ${i} ${words})
-      foreach(entry IN LISTS letters)
-        string(SUBSTRING "${entry}" 0 1 letter)
-        set(number 0)
-        if(entry MATCHES "^.=([0-9]+)$")
-          list(GET words ${CMAKE_MATCH_1} taken)
-          _tarn_read_number(number "${taken}")
-        endif()
-        if(letter STREQUAL "r")
-          list(APPEND chain rle)
-        elseif(letter STREQUAL "d")
-          if(number EQUAL 16)
-            list(APPEND chain diff16)
-          else()
-            list(APPEND chain diff8)
-          endif()
-        elseif(letter STREQUAL "h")
-          if(number EQUAL 0)
-            message(FATAL_ERROR "tarn_add_assets: -h without 4 or 8 (a raw header word) "
-                                "has no tarn ${subcommand} counterpart")
-          endif()
-          list(APPEND chain huff${number})
-        elseif(vram OR number GREATER 1)
-          list(APPEND chain lz77-vram)
-        else()
-          list(APPEND chain lz77)
-        endif()
-      endforeach()
-      set(i ${next})
-      continue()
-    endif()
-    if(word MATCHES "^(-o|--output|-n|--name|-f|--format|--no-header)($|=)" OR
-       word MATCHES "^-[onf].")
-      message(FATAL_ERROR "tarn_add_assets: ${word} is not allowed: the function names the "
-                          "output and needs the C form with its header")
-    endif()
-    if(vram AND word MATCHES "^(-z|--compress|--[a-z]+-compress)$" AND i LESS count)
-      _tarn_vram_chain(value "${value}")
-      list(APPEND result "${word}" "${value}")
+  set(chain_words)
+  set(command_line)
+  set(pairs "${ARGN}")
+  list(LENGTH pairs remaining)
+  while(remaining GREATER 1)
+    list(POP_FRONT pairs argument joined)
+    list(LENGTH pairs remaining)
+    string(REPLACE "|" ";" words "${joined}")
+    list(LENGTH words count)
+    set(i 0)
+    while(i LESS count)
+      list(GET words ${i} word)
       math(EXPR i "${i} + 1")
-    elseif(vram AND word MATCHES "^(--compress|--[a-z]+-compress)=(.*)$")
-      set(option "${CMAKE_MATCH_1}")
-      _tarn_vram_chain(value "${CMAKE_MATCH_2}")
-      list(APPEND result "${option}=${value}")
-    elseif(vram AND word MATCHES "^-z(.+)$")
-      _tarn_vram_chain(value "${CMAKE_MATCH_1}")
-      list(APPEND result "-z${value}")
-    else()
-      list(APPEND result "${word}")
-    endif()
+      set(next "")
+      if(i LESS count)
+        list(GET words ${i} next)
+      endif()
+      if(word MATCHES "^-[drlh]+$")
+        # Stage letters as the compatible tools read them.
+        math(EXPR first "${i} - 1")
+        _tarn_scan_letters(letters after "" "${word}" ${i} ${words})
+        foreach(entry IN LISTS letters)
+          string(SUBSTRING "${entry}" 0 1 letter)
+          set(number 0)
+          if(entry MATCHES "^.=([0-9]+)$")
+            list(GET words ${CMAKE_MATCH_1} taken)
+            _tarn_read_number(number "${taken}")
+          endif()
+          if(letter STREQUAL "r")
+            list(APPEND chain rle)
+          elseif(letter STREQUAL "d")
+            if(number EQUAL 16)
+              list(APPEND chain diff16)
+            else()
+              list(APPEND chain diff8)
+            endif()
+          elseif(letter STREQUAL "h")
+            if(number EQUAL 0)
+              message(FATAL_ERROR "tarn_add_assets: -h without 4 or 8 (a raw header word) "
+                                  "has no tarn ${subcommand} counterpart")
+            endif()
+            list(APPEND chain huff${number})
+          elseif(number GREATER 1)
+            # A search from 2 on is what the video-memory form gives.
+            list(APPEND chain lz77-vram)
+          else()
+            list(APPEND chain lz77)
+          endif()
+        endforeach()
+        math(EXPR last "${after} - 1")
+        foreach(k RANGE ${first} ${last})
+          list(GET words ${k} taken)
+          list(APPEND chain_words "${taken}")
+        endforeach()
+        set(chain_argument "${argument}")
+        set(i ${after})
+        continue()
+      endif()
+      set(given "${word}")
+      set(has_value FALSE)
+      if(word MATCHES "^--([a-z0-9][a-z0-9-]*)=(.*)$")
+        set(key "${CMAKE_MATCH_1}")
+        set(value "${CMAKE_MATCH_2}")
+        set(has_value TRUE)
+      elseif(word MATCHES "^--([a-z0-9][a-z0-9-]*)$")
+        set(key "${CMAKE_MATCH_1}")
+        if(NOT next STREQUAL "" AND NOT next MATCHES "^-")
+          set(value "${next}")
+          set(has_value TRUE)
+          string(APPEND given " ${next}")
+          math(EXPR i "${i} + 1")
+        else()
+          set(value true)
+        endif()
+      elseif(word MATCHES "^-([A-Za-z])(.*)$")
+        set(letter "${CMAKE_MATCH_1}")
+        set(value "${CMAKE_MATCH_2}")
+        set(key "")
+        foreach(known IN LISTS _TARN_SHORT_OPTIONS)
+          if(known MATCHES "^${letter}=(.+)$")
+            set(key "${CMAKE_MATCH_1}")
+          endif()
+        endforeach()
+        if(key STREQUAL "")
+          message(FATAL_ERROR "tarn_add_assets: ${argument} ${word}: -${letter} is no one-letter "
+                              "option the function knows for tarn ${subcommand}; write its long "
+                              "form (--name value)")
+        endif()
+        if(value STREQUAL "" AND NOT key IN_LIST _TARN_REFUSED_OPTIONS)
+          if(next STREQUAL "")
+            message(FATAL_ERROR "tarn_add_assets: ${argument} ${word}: -${letter} needs a value")
+          endif()
+          set(value "${next}")
+          string(APPEND given " ${next}")
+          math(EXPR i "${i} + 1")
+        endif()
+        set(has_value TRUE)
+      else()
+        message(FATAL_ERROR "tarn_add_assets: ${argument} \"${word}\" is no option for tarn "
+                            "${subcommand} (each option word starts with -)")
+      endif()
+      if(key IN_LIST _TARN_REFUSED_OPTIONS)
+        message(FATAL_ERROR "tarn_add_assets: ${word} is not allowed: the function names the "
+                            "output and needs the C form with its header")
+      endif()
+      if(key IN_LIST _TARN_COMMAND_LINE_OPTIONS)
+        if(has_value)
+          list(APPEND command_line "--${key}" "${value}")
+        else()
+          list(APPEND command_line "--${key}")
+        endif()
+      else()
+        _tarn_append_entry("${label}, ${argument}" "${given}" "${key}" "${value}")
+      endif()
+    endwhile()
   endwhile()
   if(chain)
     list(JOIN chain "," joined)
-    list(PREPEND result -z "${joined}")
+    list(JOIN chain_words " " shown)
+    set(entries "${text}")
+    set(text "")
+    _tarn_append_entry("${label}, ${chain_argument}" "${shown}" compress "${joined}")
+    string(APPEND text "${entries}")
   endif()
-  set(${out} "${result}" PARENT_SCOPE)
+  set(${out_text} "${text}" PARENT_SCOPE)
+  set(${out_words} "${command_line}" PARENT_SCOPE)
 endfunction()
 
-# Refuses a second asset of `target` named `name`, then records it.
+# Refuses a second asset of `target` named `name`, naming both files, then
+# records it.
 function(_tarn_claim_name target asset name)
   get_property(names TARGET ${target} PROPERTY TARN_ASSET_NAMES)
   if(name IN_LIST names)
-    message(FATAL_ERROR "tarn_add_assets: two assets of ${target} are named ${name}; "
-                        "their arrays would clash (${asset})")
+    get_property(first TARGET ${target} PROPERTY TARN_ASSET_FILE_${name})
+    message(FATAL_ERROR "tarn_add_assets: two assets of ${target} are named ${name}: ${first} "
+                        "and ${asset}; their arrays would clash, rename one of them")
   endif()
   set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_NAMES ${name})
+  set_property(TARGET ${target} PROPERTY TARN_ASSET_FILE_${name} "${asset}")
 endfunction()
 
-# Adds one asset converted by `tarn <subcommand>`: its C file (aligned by
-# tarn itself, so compiled directly) and its header.
-function(_tarn_add_modern_asset target subcommand directory asset)
+# Adds one asset converted by `tarn <subcommand>` under the symbol name
+# `name`: its C file (aligned by tarn itself, so compiled directly) and its
+# header. `config` is the call's generated options file.
+function(_tarn_add_modern_asset target subcommand directory asset name config)
   get_filename_component(path "${asset}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "tarn_add_assets: ${asset}: no such file")
   endif()
-  get_filename_component(stem "${path}" NAME_WLE)
-  _tarn_identifier(name "${stem}")
   _tarn_claim_name(${target} "${asset}" ${name})
 
   set(generated "${directory}/${name}.c")
   set(header "${directory}/${name}.h")
   set(stamp "${directory}/options/${name}.txt")
-  string(JOIN " " recorded tarn ${subcommand} ${ARGN})
+  # The record names the options file, so that removing one reconverts.
+  string(JOIN " " recorded tarn ${subcommand} --config "${config}" ${ARGN} -n ${name})
+  if(EXISTS "${path}.tarn")
+    string(APPEND recorded "\n[options file: ${path}.tarn]")
+  endif()
   file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}\n")
-  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}")
+
+  file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
+  # tarn leaves a file whose bytes are unchanged as it was, timestamp and all,
+  # so that includers of an unchanged header do not recompile. The rule's
+  # output is therefore a stamp touched by every conversion, and the files
+  # are its byproducts: Ninja rechecks their times after the command (restat),
+  # and neither generator reruns the conversion for a file left older than
+  # its input.
+  #
+  # The asset's own options file may be created, edited or removed after
+  # configuring. When it exists it is a dependency, so an edit reconverts.
+  # Creating or removing a file changes the time of its folder, so the
+  # asset's folder is a dependency of the configuration: the build
+  # configures again first, and the conversion then depends on the options
+  # file or no longer does. (A dependency file written by the build would
+  # have to name the folder for the conversion instead, and every file saved
+  # there would reconvert all its assets; a missing file named in one makes
+  # Ninja rerun the conversion at every build.)
+  set(converted "${directory}/options/${name}.converted")
+  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
   if(EXISTS "${path}.tarn")
     list(APPEND depends "${path}.tarn")
   endif()
 
-  file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
+  get_filename_component(folder "${path}" DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
   add_custom_command(
-    OUTPUT "${generated}" "${header}"
-    COMMAND Tarn::tarn ${subcommand} ${ARGN} -o "${directory}/${name}" "${path}"
+    OUTPUT "${converted}"
+    BYPRODUCTS "${generated}" "${header}"
+    COMMAND Tarn::tarn ${subcommand} --config "${config}" ${ARGN} -n ${name}
+            -o "${directory}/${name}" "${path}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
     DEPENDS ${depends}
     COMMENT "Converting ${shown} with tarn ${subcommand}"
     VERBATIM)
   set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
   set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
-  target_sources(${target} PRIVATE "${generated}" "${header}")
+  target_sources(${target} PRIVATE "${generated}" "${header}" "${converted}")
   set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
+endfunction()
+
+# The files of a folder given to GRAPHICS_DIRECTORY or PACK_DIRECTORY, as
+# paths relative to it, sorted: pictures for gfx, every file for pack but
+# options files and a sprite sheet's JSON beside a picture of the same stem;
+# hidden files and folders left out.
+#
+# A file created or removed in a folder changes the folder's time, so the
+# folder and every folder below it become dependencies of the configuration:
+# the build configures again (and so globs again) when one of them changes,
+# and only then. A glob with CONFIGURE_DEPENDS would do the same through a
+# check that runs at every build, which `ninja -n` would always list.
+function(_tarn_folder_files out subcommand folder)
+  set(pictures png bmp aseprite ase)
+  file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE "${folder}" "${folder}/*")
+  set(files)
+  set(folders "${folder}")
+  foreach(file IN LISTS found)
+    if(file MATCHES "(^|/)\\.")
+      continue()
+    endif()
+    if(IS_DIRECTORY "${folder}/${file}")
+      list(APPEND folders "${folder}/${file}")
+      continue()
+    endif()
+    if(file MATCHES "\\.tarn$")
+      continue()
+    endif()
+    if(subcommand STREQUAL "gfx" AND NOT file MATCHES "\\.(png|bmp|aseprite|ase)$")
+      continue()
+    endif()
+    if(subcommand STREQUAL "pack" AND file MATCHES "^(.*)\\.json$")
+      set(stem "${CMAKE_MATCH_1}")
+      set(sheet FALSE)
+      foreach(extension IN LISTS pictures)
+        if(EXISTS "${folder}/${stem}.${extension}")
+          set(sheet TRUE)
+        endif()
+      endforeach()
+      if(sheet)
+        continue()
+      endif()
+    endif()
+    list(APPEND files "${file}")
+  endforeach()
+  list(SORT files)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folders})
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Converts every listed file and every file of the folder of one kind,
+# through the call's generated options file.
+function(_tarn_add_modern_kind target subcommand directory label list folder text)
+  set(words ${ARGN})
+  get_property(call TARGET ${target} PROPERTY TARN_ASSET_CALLS)
+  set(config "${directory}/options/call${call}-${subcommand}.tarn")
+  file(CONFIGURE OUTPUT "${config}"
+       CONTENT "# Written by tarn_add_assets(): the call-wide options of tarn ${subcommand}.\n${text}")
+  foreach(asset IN LISTS list)
+    get_filename_component(stem "${asset}" NAME_WLE)
+    _tarn_identifier(name "${stem}")
+    _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${asset}" ${name} "${config}"
+                           ${words})
+  endforeach()
+  if(NOT folder STREQUAL "")
+    get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT IS_DIRECTORY "${absolute}")
+      message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
+    endif()
+    _tarn_folder_files(files ${subcommand} "${absolute}")
+    foreach(file IN LISTS files)
+      # The name comes from the path below the folder: enemies/bat.png
+      # gives enemies_bat.
+      string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
+      _tarn_identifier(name "${stem}")
+      _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
+                             "${config}" ${words})
+    endforeach()
+  endif()
 endfunction()
 
 # (Re)writes the target's HEADER with an #include of every asset header so far.
@@ -390,7 +623,7 @@ function(_tarn_write_target_header target directory)
     return()
   endif()
   get_property(headers TARGET ${target} PROPERTY TARN_ASSET_HEADERS)
-  _tarn_identifier(guard "${file}")
+  string(REGEX REPLACE "[^A-Za-z0-9_]" "_" guard "${file}")
   string(TOUPPER "TARN_ASSETS_${guard}" guard)
   set(text "/* Written by tarn_add_assets() for ${target}: the headers of its assets. */\n")
   string(APPEND text "#ifndef ${guard}\n#define ${guard}\n\n")
@@ -404,7 +637,7 @@ endfunction()
 
 function(tarn_add_assets)
   cmake_parse_arguments(PARSE_ARGV 0 ARG ""
-    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER"
+    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER;GRAPHICS_DIRECTORY;PACK_DIRECTORY"
     "IMAGES;DATA;GRAPHICS;PACK;OPTIONS;IMAGE_OPTIONS;DATA_OPTIONS;GRAPHICS_OPTIONS;PACK_OPTIONS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarn_add_assets: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
@@ -454,24 +687,35 @@ function(tarn_add_assets)
     endforeach()
   endif()
 
-  if((ARG_GRAPHICS OR ARG_PACK) AND NOT TARGET Tarn::tarn)
+  if((ARG_GRAPHICS OR ARG_PACK OR ARG_GRAPHICS_DIRECTORY OR ARG_PACK_DIRECTORY) AND
+     NOT TARGET Tarn::tarn)
     message(FATAL_ERROR "tarn_add_assets: GRAPHICS and PACK need tarn, which this Tarn does not have")
   endif()
   if(NOT DEFINED ARG_GRAPHICS_VRAM)
     set(ARG_GRAPHICS_VRAM ON)
   endif()
-  if(ARG_GRAPHICS)
-    _tarn_prepare_modern_options(options gfx ${ARG_GRAPHICS_VRAM}
-                                 ${ARG_OPTIONS} ${ARG_GRAPHICS_OPTIONS})
-    foreach(asset IN LISTS ARG_GRAPHICS)
-      _tarn_add_modern_asset(${ARG_TARGET} gfx "${directory}" "${asset}" ${options})
-    endforeach()
+  get_property(call TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_CALLS)
+  if(NOT call)
+    set(call 0)
   endif()
-  if(ARG_PACK)
-    _tarn_prepare_modern_options(options pack OFF ${ARG_OPTIONS} ${ARG_PACK_OPTIONS})
-    foreach(asset IN LISTS ARG_PACK)
-      _tarn_add_modern_asset(${ARG_TARGET} pack "${directory}" "${asset}" ${options})
-    endforeach()
+  math(EXPR call "${call} + 1")
+  set_property(TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_CALLS ${call})
+  set(label "tarn_add_assets call ${call} for ${ARG_TARGET} in ${CMAKE_CURRENT_LIST_FILE}")
+  list(JOIN ARG_OPTIONS "|" common)
+  if(ARG_GRAPHICS OR ARG_GRAPHICS_DIRECTORY)
+    list(JOIN ARG_GRAPHICS_OPTIONS "|" own)
+    _tarn_modern_options(text words gfx "${label}" OPTIONS "${common}" GRAPHICS_OPTIONS "${own}")
+    if(NOT ARG_GRAPHICS_VRAM)
+      _tarn_append_entry("${label}" "GRAPHICS_VRAM OFF" wram true)
+    endif()
+    _tarn_add_modern_kind(${ARG_TARGET} gfx "${directory}" "${label}" "${ARG_GRAPHICS}"
+                          "${ARG_GRAPHICS_DIRECTORY}" "${text}" ${words})
+  endif()
+  if(ARG_PACK OR ARG_PACK_DIRECTORY)
+    list(JOIN ARG_PACK_OPTIONS "|" own)
+    _tarn_modern_options(text words pack "${label}" OPTIONS "${common}" PACK_OPTIONS "${own}")
+    _tarn_add_modern_kind(${ARG_TARGET} pack "${directory}" "${label}" "${ARG_PACK}"
+                          "${ARG_PACK_DIRECTORY}" "${text}" ${words})
   endif()
 
   if(DEFINED ARG_HEADER)

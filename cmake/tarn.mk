@@ -31,6 +31,8 @@
 #                      picture of the same name, and hidden files
 #   TARN_HEADER        the one header that includes every asset's header
 #                      (default: $(TARN_DIR)/assets.h)
+#   TARN_CLEAN_GOALS   goals that need no asset: asked for alone, they run no
+#                      conversion (default: clean distclean mostlyclean)
 #
 # Variables you use (after the include): TARN_SOURCES, TARN_HEADERS and
 # TARN_OBJECTS, the generated C files, their headers and the objects that
@@ -50,7 +52,8 @@
 # line of each asset is kept in $(TARN_DIR)/<path>.command, rewritten by make
 # only when it differs, so that a changed TARN or option variable reconverts
 # exactly the assets it concerns and a build with nothing changed does
-# nothing (`make -q` succeeds). Folders are read each time make runs, so a
+# nothing (`make -q` succeeds). An unchanged header keeps its time, so its
+# includers do not recompile; see the first pass at the end of this file. Folders are read each time make runs, so a
 # picture added to or removed from one is converted or left out at the next
 # `make`.
 #
@@ -113,6 +116,7 @@ tarn_records := $(join $(addsuffix |,$(strip $(tarn_records))),$(tarn_names))
 TARN_SOURCES :=
 TARN_HEADERS :=
 TARN_OBJECTS :=
+TARN_STAMPS :=
 
 # The arrays (and with them the macros and the header's guard) each kind
 # defines for an asset of name N.
@@ -132,21 +136,34 @@ tarn_command = $(strip $(TARN) $(1) $(if $(filter gfx,$(1)),$(TARN_GFX_OPTIONS),
 tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]
 
 # $(call tarn_asset,KIND,SOURCE,NAME,BASE): the rule of one asset, written
-# to BASE.c and BASE.h. The command line goes to the stamp BASE.command only
-# when it differs from the one there, so the stamp's time is that of the last
-# change of the command; it names the options file too, so that removing one
+# to BASE.c and BASE.h. The command line goes to BASE.command only when it
+# differs from the one there, so the file's time is that of the last change
+# of the command; it names the options file too, so that removing one
 # reconverts as well.
+#
+# tarn leaves an output whose bytes are unchanged as it was, time and all,
+# so that the includers of an unchanged header do not recompile. A kept
+# header is older than the source it was made from, so the conversion's
+# target is BASE.stamp, touched by each conversion, and the generated files
+# reach it only through an order-only prerequisite: make then never takes a
+# kept header for out of date. The generated files' own recipe runs only
+# when one of them is missing.
 define tarn_asset
 $(foreach s,$(call tarn_symbols_$(1),$(3)),$(eval $(call tarn_claim,$(s),$(2))))
 $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once, or leave it to its folder))
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
 $(if $(call tarn_same,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(file <$(4).command)),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).c $(4).h &: $(2) $(4).command $(tarn_executable) $(wildcard $(2).tarn)
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(wildcard $(2).tarn)
+	@mkdir -p $$(@D)
+	$$(tarn_command_$(4))
+	@touch $$@
+$(4).c $(4).h &: | $(4).stamp
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 $(if $(wildcard $(2)),,$(2):
 	@echo "tarn.mk: source file $(2) not found" >&2; exit 1)
+TARN_STAMPS += $(4).stamp
 TARN_SOURCES += $(4).c
 TARN_HEADERS += $(4).h
 TARN_OBJECTS += $(4).o
@@ -179,5 +196,24 @@ $(if $(call tarn_same,$(tarn_header_text),$(file <$(TARN_HEADER).stamp)),,$(shel
 
 $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
 	@cp $(TARN_HEADER).stamp $@
+
+# The conversions run in a first pass, as the remaking of a makefile that
+# depends on every asset's stamp: make reads all file times again after
+# remaking a makefile, so a header that a conversion rewrote is seen as new
+# by the includers in the same run, and one it kept is seen as old. make -n
+# and -q would run the recipes of a makefile too, so for them (and -t) the
+# makefile is not included: they report the conversions through the stamps,
+# converting nothing. Goals that need no asset (TARN_CLEAN_GOALS) skip the
+# first pass as well.
+TARN_CLEAN_GOALS ?= clean distclean mostlyclean
+tarn_conversions := $(TARN_DIR)/tarn_conversions.mk
+tarn_asking := $(findstring n,$(firstword -$(MAKEFLAGS)))$(findstring q,$(firstword -$(MAKEFLAGS)))$(findstring t,$(firstword -$(MAKEFLAGS)))
+tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
+ifeq ($(tarn_asking)$(tarn_cleaning),)
+$(tarn_conversions): $(TARN_STAMPS)
+	@mkdir -p $(@D)
+	@echo '# Written by tarn.mk: the time of the last conversion.' > $@
+include $(tarn_conversions)
+endif
 
 .DEFAULT_GOAL := $(tarn_saved_goal)

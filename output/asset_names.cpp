@@ -14,13 +14,37 @@ bool isAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Every character other than an ASCII letter, digit or '_' made '_'.
+std::string cleaned(std::string_view text) {
+  std::string id;
+  for (const char c : text) id += isAsciiLetter(c) || isAsciiDigit(c) || c == '_' ? c : '_';
+  return id;
+}
+
 }  // namespace
 
 std::string makeIdentifier(std::string_view text) {
-  std::string id;
-  if (text.empty() || isAsciiDigit(text.front())) id += '_';
-  for (const char c : text) id += isAsciiLetter(c) || isAsciiDigit(c) || c == '_' ? c : '_';
-  return id;
+  const std::string id = cleaned(text);
+  return id.empty() || isAsciiDigit(id.front()) ? "_" + id : id;
+}
+
+std::string prefixOfFileName(std::string_view text) {
+  const std::string id = cleaned(text);
+  return id.empty() || !isAsciiLetter(id.front()) ? "asset_" + id : id;
+}
+
+std::string givenPrefixProblem(std::string_view name) {
+  const std::string quoted = "the name '" + std::string(name) + "'";
+  if (name.empty()) return "the name is empty";
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return quoted + " is not ASCII: symbols take ASCII letters, digits and '_'";
+  const std::string id = cleaned(name);
+  if (isAsciiDigit(id.front())) return quoted + " starts with a digit, which no C name may";
+  if (!isAsciiLetter(id.front())) {
+    return quoted + " would start the symbols with '_' (" + id + "), which C reserves";
+  }
+  return {};
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace tarn {
 
@@ -28,8 +29,8 @@ namespace {
 
 constexpr size_t kOutputBufferSize = size_t{1} << 16;
 constexpr size_t kDirectWrite = size_t{1} << 16;
-// Of the final name's last component, the temporary name keeps this much, so
-// that the temporary name stays within a file system's name limit.
+// Of the final name's last component, a hidden name keeps this much, so that
+// it stays within a file system's name limit.
 constexpr size_t kKeptNameLength = 100;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -89,25 +90,6 @@ void installHandlers() {
   });
 }
 
-// Holds the cleanup signals back for its lifetime: while a temporary file is
-// created and registered, so that no signal finds it created but not yet
-// registered, and while a set of files is renamed into place.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kCleanupSignals) sigaddset(&set, signal);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -127,18 +109,45 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
+std::string hiddenNameBeside(const std::string& path, const std::string& tail) {
+  return directoryOf(path) + "/." + lastComponent(path).substr(0, kKeptNameLength) + tail;
+}
+
+// Also held while a temporary file is created and registered, so that no
+// signal finds it created but not yet registered.
+CleanupSignalsHeld::CleanupSignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kCleanupSignals) sigaddset(&set, signal);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+RemovedOnCleanup::RemovedOnCleanup(std::string path) : path_(std::move(path)), slot_(takeSlot()) {
+  installHandlers();
+  slot_->path.store(path_.c_str());
+}
+
+RemovedOnCleanup::~RemovedOnCleanup() {
+  releaseSlot(slot_);
+}
+
 FileOutput::~FileOutput() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
   removeTemporary();
 }
 
-bool FileOutput::open(const std::string& path) {
+bool FileOutput::open(const std::string& path, LockedDirectory locked) {
   // A file-size limit makes the write fail (EFBIG) and the run end with the
   // failed-write message instead of a signal that leaves no word.
   std::signal(SIGXFSZ, SIG_IGN);
   path_ = path;
   failed_ = false;
+  directoryRefused_ = false;
   error_ = 0;
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
@@ -157,7 +166,13 @@ bool FileOutput::open(const std::string& path) {
       return true;
     }
     // Without the right to create a file beside it, an existing file is
-    // still written in place; any other failure is the answer.
+    // written in place where the caller allows it; any other failure is the
+    // answer.
+    const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
+    if (denied && locked == LockedDirectory::refuse) {
+      directoryRefused_ = true;
+      return false;
+    }
     if (!(exists && (errno == EACCES || errno == EPERM))) return false;
   }
   stream_ = std::fopen(path.c_str(), "wb");
@@ -171,12 +186,11 @@ bool FileOutput::open(const std::string& path) {
 bool FileOutput::openTemporary(const std::string& path, const struct stat* replaced,
                                unsigned mode) {
   installHandlers();
-  std::string name = lastComponent(path).substr(0, kKeptNameLength);
-  std::string pattern = directoryOf(path) + "/." + name + ".XXXXXX";
+  std::string pattern = hiddenNameBeside(path, ".XXXXXX");
   TemporarySlot* slot = takeSlot();
   int fd = -1;
   {
-    const SignalBlock block;
+    const CleanupSignalsHeld held;
     fd = ::mkstemp(pattern.data());
     if (fd < 0) {
       const int error = errno;
@@ -266,10 +280,10 @@ bool FileOutput::finish() {
   return !failed_;
 }
 
-bool FileOutput::commit() {
+bool FileOutput::commit(const RenameFunction& rename) {
   if (!finish()) return false;
   if (temporary_.empty()) return true;
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
     fail();
     removeTemporary();
     return false;
@@ -284,14 +298,6 @@ bool FileOutput::commit() {
 
 bool FileOutput::close() {
   return finish() && commit();
-}
-
-size_t FileOutput::commitAll(std::span<FileOutput* const> outputs) {
-  const SignalBlock block;
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    if (!outputs[i]->commit()) return i;
-  }
-  return outputs.size();
 }
 
 }  // namespace tarn

@@ -18,12 +18,14 @@
 //
 // One file is written with open(), write() and close(). Several files that
 // must change together are each opened, written and finish()ed, and only
-// then put in place with commitAll(): a failure before that changes none.
+// then put in place, each with commit(), while CleanupSignalsHeld keeps the
+// cleanup signals back: a failure before that changes none.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <span>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,51 @@
 namespace tarn {
 
 struct TemporarySlot;
+
+/// A hidden name beside `path`: its directory, '.', its last component (cut
+/// to 100 bytes, so that the name stays within a file system's limit) and
+/// `tail`; "out/a.h" with ".XXXXXX" gives "out/.a.h.XXXXXX".
+std::string hiddenNameBeside(const std::string& path, const std::string& tail);
+
+/// What open() does with an existing regular file when its directory does
+/// not let a temporary file be created beside it.
+enum class LockedDirectory {
+  writeInPlace,  ///< write the file in place (it may be left half written)
+  refuse,        ///< fail; directoryRefused() then tells why
+};
+
+/// Puts a file in place: rename(2)'s contract (0, or -1 with errno set).
+using RenameFunction = std::function<int(const char* from, const char* to)>;
+
+/// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that such a
+/// signal cannot stop a set of renames halfway: it takes effect once the set
+/// is done.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld();
+  ~CleanupSignalsHeld();
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+/// Registers a file of the caller's (a lock file) for removal by the same
+/// handlers as the temporary files, SIGINT, SIGTERM, SIGHUP and exit, for its
+/// lifetime; the caller removes it itself before this ends.
+class RemovedOnCleanup {
+ public:
+  /// May throw std::bad_alloc.
+  explicit RemovedOnCleanup(std::string path);
+  ~RemovedOnCleanup();
+  RemovedOnCleanup(const RemovedOnCleanup&) = delete;
+  RemovedOnCleanup& operator=(const RemovedOnCleanup&) = delete;
+
+ private:
+  std::string path_;
+  TemporarySlot* slot_;
+};
 
 class FileOutput final : public ByteSink {
  public:
@@ -45,7 +92,10 @@ class FileOutput final : public ByteSink {
   /// Opens `path` for writing; false when it cannot be opened (an existing
   /// file that cannot be written, a missing directory), with errno telling
   /// why. May throw std::bad_alloc for its buffer.
-  bool open(const std::string& path);
+  bool open(const std::string& path, LockedDirectory locked = LockedDirectory::writeInPlace);
+  /// True when the last open() failed because the directory refused the
+  /// temporary file (errno EACCES, EPERM or EROFS).
+  bool directoryRefused() const { return directoryRefused_; }
   using ByteSink::write;
   void write(const char* data, size_t size) override;
   /// Flushes and closes the file. A temporary file stays beside the final
@@ -56,7 +106,9 @@ class FileOutput final : public ByteSink {
   /// Renames a finished temporary file over the final name (nothing to do for
   /// a file written in place); false when the rename failed or the file was
   /// not finished whole, the final name then holding what it held before.
-  bool commit();
+  bool commit() { return commit(::rename); }
+  /// commit() through `rename`, which the tests make fail.
+  bool commit(const RenameFunction& rename);
   /// finish() then commit().
   bool close();
   /// The system's error number of the first failure of a write, the flush,
@@ -64,13 +116,6 @@ class FileOutput final : public ByteSink {
   int error() const { return error_; }
   /// The temporary file being written, empty when writing in place.
   const std::string& temporaryPath() const { return temporary_; }
-
-  /// Commits `outputs` in order with SIGINT, SIGTERM and SIGHUP held back, so
-  /// that such a signal cannot stop the renames halfway: it takes effect once
-  /// all are done. Stops at the first that fails and returns its index (the
-  /// later ones stay uncommitted and are removed with their outputs), or
-  /// outputs.size() when all succeeded.
-  static size_t commitAll(std::span<FileOutput* const> outputs);
 
  private:
   bool openTemporary(const std::string& path, const struct stat* replaced, unsigned mode);
@@ -85,6 +130,7 @@ class FileOutput final : public ByteSink {
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
+  bool directoryRefused_ = false;
   int error_ = 0;
 };
 

@@ -51,8 +51,10 @@ BUILD_PACKAGES=(cmake:cmake g++:g++ make:make libpng-dev:/usr/include/png.h
 TEST_PACKAGES=(libgtest-dev:/usr/include/gtest/gtest.h)
 # The handheld example's test builds it with the bare-metal cross compiler
 # and its C library.
+# tarn_add_assets' tests build with Ninja as well as with Unix Makefiles.
 OPTIONAL_TEST_PACKAGES=(gcc-arm-none-eabi:arm-none-eabi-gcc
-                        libnewlib-arm-none-eabi:/usr/lib/arm-none-eabi/newlib)
+                        libnewlib-arm-none-eabi:/usr/lib/arm-none-eabi/newlib
+                        ninja-build:ninja)
 # The benchmarks: the suite's library, the peak memory of whole runs
 # (/usr/bin/time -v) and the instruction counts (callgrind).
 BENCH_PACKAGES=(libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time

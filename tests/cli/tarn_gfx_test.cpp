@@ -297,9 +297,9 @@ TEST(TarnGfxFormatTest, SymbolsAndFileNamesFollowBaseAndName) {
   TempDir dir;
   test::writeFile(dir / "my title.png", palettePng());
   ASSERT_EQ(runTarn({"gfx", "my title.png"}, dir.path()).status, 0);
-  ASSERT_EQ(
-      runTarn({"gfx", "-f", "asm", "-o", "sub", "-n", "2nd", "my title.png"}, dir.path()).status,
-      0);
+  ASSERT_EQ(runTarn({"gfx", "-f", "asm", "-o", "sub", "-n", "level 2", "my title.png"}, dir.path())
+                .status,
+            0);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"my title.c", "my title.h", "my title.png",
                                                      "sub.h", "sub.s"}));
   const std::string header = readText(dir / "my title.h");
@@ -309,8 +309,8 @@ TEST(TarnGfxFormatTest, SymbolsAndFileNamesFollowBaseAndName) {
   EXPECT_NE(header.find("extern const uint8_t my_title_palette[MY_TITLE_PALETTE_SIZE];"),
             std::string::npos);
   EXPECT_NE(header.find("extern \"C\""), std::string::npos);
-  EXPECT_NE(readText(dir / "sub.s").find(".global _2nd_tiles"), std::string::npos);
-  EXPECT_NE(readText(dir / "sub.h").find("#define _2ND_TILES_CHAIN \"\""), std::string::npos);
+  EXPECT_NE(readText(dir / "sub.s").find(".global level_2_tiles"), std::string::npos);
+  EXPECT_NE(readText(dir / "sub.h").find("#define LEVEL_2_TILES_CHAIN \"\""), std::string::npos);
 }
 
 TEST(TarnGfxFormatTest, SharedImagesReadOnlyTheFirstOptionsFileAndSaySo) {

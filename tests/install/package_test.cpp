@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 
@@ -31,19 +32,7 @@ using test::Bytes;
 using test::RunResult;
 using test::TempDir;
 
-// The build tree the tools were built in: the nearest folder above TarnComp
-// that holds a CMakeCache.txt.
-fs::path buildTree() {
-  for (fs::path dir = fs::path(TARNCOMP_PATH).parent_path(); !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path()) {
-    if (fs::exists(dir / "CMakeCache.txt")) return dir;
-  }
-  return {};
-}
-
-RunResult cmake(const std::vector<std::string>& args, const fs::path& workDir) {
-  return test::runTool(test::findProgram("cmake").string(), args, workDir);
-}
+using test::cmake;
 
 std::string tools() {
   std::string list = "TarnComp TarnUnpack";
@@ -61,11 +50,9 @@ class installPrefix : public testing::Test {
  protected:
   void SetUp() override {
     if (test::findProgram("cmake").empty()) GTEST_SKIP() << "no cmake on PATH";
-    const fs::path tree = buildTree();
-    ASSERT_FALSE(tree.empty()) << "no build tree above " << TARNCOMP_PATH;
+    ASSERT_FALSE(test::buildTree().empty()) << "no build tree above " << TARNCOMP_PATH;
     prefix_ = dir_ / "prefix";
-    const RunResult installed =
-        cmake({"--install", tree.string(), "--prefix", prefix_.string()}, dir_.path());
+    const RunResult installed = test::installInto(prefix_, dir_.path());
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   }
 
@@ -188,7 +175,8 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
       {"DATA map.bin OPTIONS -rb", "tarn_add_assets: binary output", nullptr},
       {"DATA map.bin OPTIONS l 1", "tarn_add_assets: \"l\" is no option for TarnComp", nullptr},
       {"DATA my-map.bin", "tarn_add_assets: my-map.bin: \"my-map\" cannot name a C array", nullptr},
-      {"DATA map.bin other/map.bin", "tarn_add_assets: two assets of game are named map", nullptr},
+      {"DATA map.bin other/map.bin",
+       "tarn_add_assets: two assets of game are named map: map.bin and other/map.bin", nullptr},
       {"DATA nothere.bin", "tarn_add_assets: nothere.bin: no such file", nullptr},
       {"DATA map.bin IMAGE_LZ_SEARCH 0", "tarn_add_assets: an LZ77 search is a number", nullptr},
   };
@@ -212,26 +200,61 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
   test::writeFile(source / "pic.png", test::randomBytes(16, 1));
   test::writeFile(source / "my-pic.png", test::randomBytes(16, 1));
   test::writeFile(source / "my_pic.png", test::randomBytes(16, 1));
+  test::writeFile(source / "1level.png", test::randomBytes(16, 1));
+  test::writeFile(source / "_data.bin", test::randomBytes(16, 1));
+  fs::create_directories(source / "gfx/enemies");
+  test::writeFile(source / "gfx/enemies/bat.png", test::randomBytes(16, 1));
+  test::writeFile(source / "gfx/enemies_bat.png", test::randomBytes(16, 1));
+  // For GRAPHICS and PACK the outcome is the `key = value` lines of the
+  // call's generated options file, joined by "; ".
   const std::vector<Case> modernCases = {
-      // Compatible stage letters become one chain; graphics get lz77-vram.
-      {"GRAPHICS pic.png OPTIONS -l 1", "tarn gfx -z lz77-vram", "pic"},
+      // Compatible stage letters become one chain, written first.
+      {"GRAPHICS pic.png OPTIONS -l 1", "compress = lz77", "pic"},
       {"GRAPHICS pic.png OPTIONS -rl 1 GRAPHICS_OPTIONS --mode sprite",
-       "tarn gfx -z rle,lz77-vram --mode sprite", "pic"},
+       "compress = rle,lz77; mode = sprite", "pic"},
+      {"GRAPHICS pic.png OPTIONS -l 1 GRAPHICS_OPTIONS -z rle", "compress = lz77; compress = rle",
+       "pic"},
+      // Option words as given, under their long names; tarn makes lz77 safe.
       {"GRAPHICS pic.png GRAPHICS_OPTIONS -z diff16,lz77 --map-compress=lz77",
-       "tarn gfx -z diff16,lz77-vram --map-compress=lz77-vram", "pic"},
-      {"GRAPHICS pic.png GRAPHICS_OPTIONS -z lz77 GRAPHICS_VRAM OFF", "tarn gfx -z lz77", "pic"},
-      {"PACK map.bin OPTIONS -l 1 -h 8", "tarn pack -z lz77,huff8", "map"},
-      {"PACK map.bin OPTIONS -l 2 -d 16", "tarn pack -z lz77-vram,diff16", "map"},
-      {"PACK map.bin PACK_OPTIONS -z auto --vram", "tarn pack -z auto --vram", "map"},
-      {"GRAPHICS my-pic.png", "tarn gfx", "my_pic"},
+       "compress = diff16,lz77; map-compress = lz77", "pic"},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -zrle -m map --blank-tile --tile-base 4 -b8",
+       "compress = rle; mode = map; blank-tile = true; tile-base = 4; bpp = 8", "pic"},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -z lz77 GRAPHICS_VRAM OFF",
+       "compress = lz77; wram = true", "pic"},
+      {"PACK map.bin OPTIONS -l 1 -h 8", "compress = lz77,huff8", "map"},
+      {"PACK map.bin OPTIONS -l 2 -d 16", "compress = lz77-vram,diff16", "map"},
+      {"PACK map.bin PACK_OPTIONS -z auto --vram", "compress = auto; vram = true", "map"},
+      // These stay on the command line, where no options file can set them.
+      {"PACK map.bin PACK_OPTIONS --config extra.tarn --verbose", "", "map"},
+      {"GRAPHICS my-pic.png", "", "my_pic"},
+      // Names C does not allow or reserves get a prefix, as tarn gives them.
+      {"GRAPHICS 1level.png", "", "asset_1level"},
+      {"PACK _data.bin", "", "asset__data"},
       {"PACK map.bin OPTIONS -h", "tarn_add_assets: -h without 4 or 8", nullptr},
       {"GRAPHICS pic.png GRAPHICS_OPTIONS -o x", "tarn_add_assets: -o is not allowed", nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -ofoo", "tarn_add_assets: -ofoo is not allowed", nullptr},
+      {"PACK map.bin PACK_OPTIONS -nfoo", "tarn_add_assets: -nfoo is not allowed", nullptr},
       {"PACK map.bin PACK_OPTIONS --format=bin", "tarn_add_assets: --format=bin is not allowed",
        nullptr},
+      {"PACK map.bin PACK_OPTIONS --no-header", "tarn_add_assets: --no-header is not allowed",
+       nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -q 2",
+       "tarn_add_assets: GRAPHICS_OPTIONS -q: -q is no one-letter option", nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -z",
+       "tarn_add_assets: GRAPHICS_OPTIONS -z: -z needs a value", nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS --transparent \"#FF00FF\"",
+       "tarn_add_assets: --transparent #FF00FF: the value \"#FF00FF\" cannot be written", nullptr},
+      {"PACK map.bin PACK_OPTIONS lz77", "tarn_add_assets: PACK_OPTIONS \"lz77\" is no option",
+       nullptr},
       {"GRAPHICS my-pic.png PACK my_pic.png",
-       "tarn_add_assets: two assets of game are named my_pic", nullptr},
+       "tarn_add_assets: two assets of game are named my_pic: my-pic.png and my_pic.png", nullptr},
       {"GRAPHICS pic.png DATA map.bin PACK map.bin",
-       "tarn_add_assets: two assets of game are named map", nullptr},
+       "tarn_add_assets: two assets of game are named map: map.bin and map.bin", nullptr},
+      {"GRAPHICS_DIRECTORY gfx",
+       "tarn_add_assets: two assets of game are named enemies_bat: gfx/enemies/bat.png and "
+       "gfx/enemies_bat.png",
+       nullptr},
+      {"GRAPHICS_DIRECTORY nowhere", "tarn_add_assets: nowhere: no such folder", nullptr},
       {"GRAPHICS pic.png HEADER assets.txt", "tarn_add_assets: HEADER is a file name ending in .h",
        nullptr},
   };
@@ -266,9 +289,23 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
       EXPECT_NE(flat.find(c.outcome), std::string::npos) << configured.err;
     } else {
       ASSERT_EQ(configured.status, 0) << configured.err;
-      EXPECT_EQ(
-          test::readText(build / "tarn_assets/game/options" / (std::string(c.asset) + ".txt")),
-          std::string(c.outcome) + "\n");
+      const fs::path options = build / "tarn_assets/game/options";
+      const std::string recorded = test::readText(options / (std::string(c.asset) + ".txt"));
+      const std::string call = c.call;
+      if (call.starts_with("GRAPHICS") || call.starts_with("PACK")) {
+        std::string lines;
+        std::istringstream file(test::readText(
+            options / (call.starts_with("GRAPHICS") ? "call1-gfx.tarn" : "call1-pack.tarn")));
+        for (std::string line; std::getline(file, line);) {
+          if (line.starts_with("#")) continue;
+          lines += (lines.empty() ? "" : "; ") + line;
+        }
+        EXPECT_EQ(lines, c.outcome);
+        EXPECT_NE(recorded.find(" -n " + std::string(c.asset) + "\n"), std::string::npos)
+            << recorded;
+      } else {
+        EXPECT_EQ(recorded, std::string(c.outcome) + "\n");
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 
@@ -25,11 +26,8 @@ using test::Bytes;
 using test::RunResult;
 using test::TempDir;
 
-// An 8x8 picture of two colours.
 Bytes picture(uint32_t colour) {
-  std::vector<uint32_t> rgba;
-  for (int i = 0; i < 64; ++i) rgba.push_back(i % 3 == 0 ? 0x000000FFu : colour);
-  return test::makeRgbaPng(8, 8, rgba);
+  return test::tinyPicture(colour);
 }
 
 std::string fragment() {
@@ -209,6 +207,54 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
   }
   // The options reached tarn: the last build had none but the options file's.
   EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/hero.h").find("lz77-vram"), std::string::npos);
+}
+
+// A conversion whose header text is unchanged recompiles no includer, and
+// one that changes it recompiles them in the same run; either way the next
+// `make -q` holds.
+TEST_F(tarnMk, IncludersRecompileOnlyForAChangedHeader) {
+  if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
+  std::vector<uint32_t> wide;
+  for (int i = 0; i < 128; ++i) wide.push_back(i % 5 == 0 ? 0x000000FFu : 0x10A0F0FFu);
+  test::writeFile(dir_ / "hero.png", picture(0xF08000FFu));
+  test::writeText(dir_ / "main.c",
+                  "#include \"assets.h\"\nint main(void) { return HERO_TILE_COUNT == 0; }\n");
+  test::writeText(dir_ / "other.c",
+                  "#include \"hero.h\"\nint other(void) { return HERO_TILE_COUNT; }\n");
+  makefile("TARN_GRAPHICS := hero.png\n",
+           "CFLAGS += -I$(TARN_DIR)\ngame: main.o other.o $(TARN_OBJECTS)\n\t$(CC) -o $@ $^\n"
+           "main.o: main.c $(TARN_HEADER)\nother.o: other.c $(TARN_DIR)/hero.h\n");
+  const RunResult first = make();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+
+  struct Case {
+    const char* name;
+    Bytes picture;
+    bool headerChanges;
+  };
+  const std::vector<Case> cases = {
+      {"other colours, same header", picture(0x2040F0FFu), false},
+      {"two tiles", test::makeRgbaPng(16, 8, wide), true},
+      {"same again", test::makeRgbaPng(16, 8, wide), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ageAll(dir_.path());
+    const auto aged = fs::last_write_time(dir_ / "main.o");
+    const std::string before = test::readText(dir_ / "tarn_assets/hero.h");
+    test::writeFile(dir_ / "hero.png", c.picture);
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(linesWith(built.out, " gfx "), 1) << built.out;
+    EXPECT_EQ(test::readText(dir_ / "tarn_assets/hero.h") != before, c.headerChanges);
+    for (const char* object : {"main.o", "other.o"}) {
+      SCOPED_TRACE(object);
+      EXPECT_EQ(fs::last_write_time(dir_ / object) != aged, c.headerChanges) << built.out;
+    }
+    EXPECT_EQ(make({"-q"}).status, 0) << "still out of date after the build";
+    const RunResult again = make();
+    EXPECT_EQ(linesWith(again.out, " gfx "), 0) << again.out;
+  }
 }
 
 // Every picture below the graphics folder and every data file below the data

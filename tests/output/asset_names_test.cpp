@@ -37,5 +37,48 @@ TEST(AssetNamesTest, IdentifiersAndSymbols) {
   }
 }
 
+// A prefix made of a file name always starts with a letter: "asset_" goes in
+// front of what C reserves ('_' first) or does not allow (a digit first).
+TEST(AssetNamesTest, PrefixesOfFileNames) {
+  struct Case {
+    const char* fileName;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"title", "title"},
+      {"sky-1", "sky_1"},
+      {"1level", "asset_1level"},
+      {"_Hero", "asset__Hero"},
+      {"-x", "asset__x"},                    // cleaned first, then checked
+      {"\xC3\xA9t\xC3\xA9", "asset___t__"},  // a non-ASCII first letter
+      {"h\xC3\xA9ros", "h__ros"},
+      {"Z9", "Z9"},
+      {"", "asset_"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prefixOfFileName(c.fileName), c.prefix) << c.fileName;
+}
+
+// A prefix the user gives is taken as written (cleaned) or refused with the
+// reason; never prefixed behind the user's back.
+TEST(AssetNamesTest, GivenPrefixes) {
+  struct Case {
+    const char* name;
+    const char* problem;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"hero", ""},
+      {"my-level 2", ""},  // becomes my_level_2
+      {"H", ""},
+      {"", "the name is empty"},
+      {"1-bad name", "the name '1-bad name' starts with a digit, which no C name may"},
+      {"_hero", "the name '_hero' would start the symbols with '_' (_hero), which C reserves"},
+      {" hero", "the name ' hero' would start the symbols with '_' (_hero), which C reserves"},
+      {"\xC3\xA9", "the name '\xC3\xA9' is not ASCII: symbols take ASCII letters, digits and '_'"},
+      {"h\xC3\xA9ros",
+       "the name 'h\xC3\xA9ros' is not ASCII: symbols take ASCII letters, digits and '_'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(givenPrefixProblem(c.name), c.problem) << c.name;
+}
+
 }  // namespace
 }  // namespace tarn

@@ -4,16 +4,20 @@
 
 #include "output/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -77,6 +81,229 @@ TEST(AtomicFileTest, AReplacedFileKeepsItsPermissionsAndALinkIsReplaced) {
   EXPECT_EQ(readText(dir / "elsewhere"), "keep");
 }
 
+// A rename function that fails the `failing`th call (1-based) with EIO and
+// passes every other to rename(2); `calls` counts them.
+RenameFunction failingRename(int failing, int& calls) {
+  return [failing, &calls](const char* from, const char* to) {
+    if (++calls == failing) {
+      errno = EIO;
+      return -1;
+    }
+    return ::rename(from, to);
+  };
+}
+
+// One rename of the set fails after the files before it took their final
+// names: they are put back, the new file that had no predecessor goes away,
+// and the message says which file failed and that nothing changed.
+TEST(AtomicFileTest, AFailedRenamePutsBackEveryFileRenamedBeforeIt) {
+  for (const int failing : {1, 2, 3}) {
+    SCOPED_TRACE(failing);
+    TempDir dir;
+    writeText(dir / "a.c", "old c");
+    writeText(dir / "a.h", "old h");
+    std::filesystem::permissions(dir / "a.h", std::filesystem::perms(0640));
+    const std::vector<OutputFile> files = {
+        {dir / "a.c", "new c"}, {dir / "a.tiles.bin", "new tiles"}, {dir / "a.h", "new h"}};
+    int calls = 0;
+    WriteOptions options;
+    options.lockBase = dir / "a";
+    options.rename = failingRename(failing, calls);
+    const WriteResult result = writeFilesAtomically(files, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(calls, failing);
+    EXPECT_EQ(result.reason, "cannot write " + files[failing - 1].path.string() +
+                                ": Input/output error; no output file changed");
+    EXPECT_EQ(readText(dir / "a.c"), "old c");
+    EXPECT_EQ(readText(dir / "a.h"), "old h");
+    EXPECT_EQ(std::filesystem::status(dir / "a.h").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c", "a.h"}));
+  }
+}
+
+TEST(AtomicFileTest, EveryRenameSucceedingLeavesOnlyTheNewFiles) {
+  TempDir dir;
+  writeText(dir / "a.c", "old c");
+  const std::vector<OutputFile> files = {{dir / "a.c", "new c"}, {dir / "a.h", "new h"}};
+  int calls = 0;
+  WriteOptions options;
+  options.lockBase = dir / "a";
+  options.rename = failingRename(0, calls);
+  const WriteResult result = writeFilesAtomically(files, options);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(readText(dir / "a.c"), "new c");
+  EXPECT_EQ(readText(dir / "a.h"), "new h");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.c", "a.h"}));
+}
+
+struct timespec modificationTime(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mtim;
+}
+
+// A target that already holds exactly the new bytes is left alone (no
+// rename, its old timestamp kept); any difference, even of one byte or of the
+// length, rewrites it.
+TEST(AtomicFileTest, AFileHoldingTheNewBytesKeepsItsTimestamp) {
+  struct Case {
+    const char* name;
+    std::string previous;
+    std::string next;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"same", "#define A 1\n", "#define A 1\n", true},
+      {"same size, last byte differs", "#define A 1\n", "#define A 2\n", false},
+      {"same size, first byte differs", "#define A 1\n", "/define A 1\n", false},
+      {"shorter", "#define A 1\n", "#define A 1", false},
+      {"longer", "#define A 1\n", "#define A 1\n\n", false},
+      {"empty, as before", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeText(dir / "a.h", c.previous);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.h").c_str(), old, 0), 0);
+    int calls = 0;
+    WriteOptions options;
+    options.rename = failingRename(0, calls);
+    const std::vector<OutputFile> files = {{dir / "a.h", c.next}};
+    ASSERT_TRUE(writeFilesAtomically(files, options).ok);
+    EXPECT_EQ(readText(dir / "a.h"), c.next);
+    EXPECT_EQ(calls, c.kept ? 0 : 1);
+    EXPECT_EQ(modificationTime(dir / "a.h").tv_sec == old[1].tv_sec, c.kept);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.h"}));
+  }
+}
+
+// Holds the lock of a base the way a run does, from another open file.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void release() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// A run on a base waits while another holds that base's lock, and then
+// writes; a run on another base in the same directory does not wait.
+TEST(AtomicFileTest, ARunWaitsForTheLockOfItsBaseOnly) {
+  TempDir dir;
+  writeText(dir / "a.h", "old");
+  HeldLock other(dir / ".a.lock");
+
+  const std::vector<OutputFile> elsewhere = {{dir / "b.h", "b"}};
+  WriteOptions optionsB;
+  optionsB.lockBase = dir / "b";
+  ASSERT_TRUE(writeFilesAtomically(elsewhere, optionsB).ok);
+  EXPECT_EQ(readText(dir / "b.h"), "b");
+
+  std::atomic<bool> done{false};
+  WriteResult result;
+  std::thread run([&] {
+    const std::vector<OutputFile> files = {{dir / "a.h", "new"}};
+    WriteOptions options;
+    options.lockBase = dir / "a";
+    result = writeFilesAtomically(files, options);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(readText(dir / "a.h"), "old");
+  other.release();
+  run.join();
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(readText(dir / "a.h"), "new");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.h", "b.h"}));
+}
+
+// Runs `body` in a child process that cannot create files in a directory it
+// does not own (the user nobody when the tests run as root) and returns what
+// it wrote to its pipe.
+std::string runUnprivileged(const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  EXPECT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    const std::string text = body();
+    (void)!::write(pipeEnds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return text;
+}
+
+// Writable files in a directory that refuses new files: refused, naming the
+// directory, and never rewritten in place; files that already hold their
+// bytes need no writing, so such a run succeeds.
+TEST(AtomicFileTest, AnUnwritableDirectoryIsRefusedNotWrittenInPlace) {
+  struct Case {
+    const char* name;
+    const char* newC;
+    bool locked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"changed", "new c", false, true},
+      {"changed, under the lock", "new c", true, true},
+      {"unchanged, under the lock", "old c", true, false},
+  };
+  TempDir top;
+  const std::filesystem::path dir = top / "locked";
+  std::filesystem::create_directory(dir);
+  writeText(dir / "p.c", "old c");
+  writeText(dir / "p.h", "old h");
+  for (const char* name : {"p.c", "p.h"}) {
+    std::filesystem::permissions(dir / name, std::filesystem::perms(0666));
+  }
+  std::filesystem::permissions(top.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(dir, std::filesystem::perms(0555));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = runUnprivileged([&] {
+      const std::vector<OutputFile> files = {{dir / "p.c", c.newC}, {dir / "p.h", "old h"}};
+      WriteOptions options;
+      if (c.locked) options.lockBase = dir / "p";
+      const WriteResult result = writeFilesAtomically(files, options);
+      return result.ok ? std::string("written") : result.reason;
+    });
+    EXPECT_EQ(error, c.refused
+                         ? "cannot write " + (dir / "p.c").string() + ": the directory " +
+                               dir.string() + " does not allow creating files (Permission denied)"
+                         : "written");
+    EXPECT_EQ(readText(dir / "p.c"), "old c");
+    EXPECT_EQ(readText(dir / "p.h"), "old h");
+  }
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
+}
+
 // Lowers the soft file-size limit for its lifetime.
 class FileSizeLimit {
  public:
@@ -137,10 +364,13 @@ INSTANTIATE_TEST_SUITE_P(Failures, AtomicFileSecondFailureTest,
 
 #ifdef TARN_PATH
 
-// The temporary files in `dir`: hidden names beside the targets.
+// The temporary files in `dir`: hidden names beside the targets, other than
+// the lock of the base.
 size_t temporaryFiles(const TempDir& dir) {
   size_t count = 0;
-  for (const std::string& name : dir.entries()) count += name.starts_with(".") ? 1 : 0;
+  for (const std::string& name : dir.entries()) {
+    count += name.starts_with(".") && !name.ends_with(".lock") ? 1 : 0;
+  }
   return count;
 }
 

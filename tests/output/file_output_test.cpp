@@ -100,8 +100,7 @@ TEST(FileOutput, FinishedFileTakesThePlaceOnlyWhenCommitted) {
     EXPECT_FALSE(committed.isOpen());
     EXPECT_EQ(test::readText(dir / "a.c"), "old a");
     EXPECT_EQ(dir.entries().size(), 4u);  // both temporary files wait
-    FileOutput* const first[] = {&committed};
-    EXPECT_EQ(FileOutput::commitAll(first), 1u);
+    EXPECT_TRUE(committed.commit());
     EXPECT_EQ(test::readText(dir / "a.c"), "new a");
     EXPECT_TRUE(committed.temporaryPath().empty());
   }
@@ -123,21 +122,17 @@ TEST(FileOutput, WriteAfterFinishFailsInsteadOfWritingFreedMemory) {
 }
 
 // A rename that fails (here the directory went away) is reported with the
-// system's reason, and stops a set of commits at that file.
-TEST(FileOutput, FailedCommitStopsTheSetAndGivesTheReason) {
+// system's reason.
+TEST(FileOutput, FailedCommitGivesTheReason) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   FileOutput gone;
-  FileOutput later;
   ASSERT_TRUE(gone.open((dir / "sub" / "a.c").string()));
-  ASSERT_TRUE(later.open((dir / "b.c").string()));
   ASSERT_TRUE(gone.finish());
-  ASSERT_TRUE(later.finish());
   fs::remove_all(dir / "sub");
-  FileOutput* const both[] = {&gone, &later};
-  EXPECT_EQ(FileOutput::commitAll(both), 0u);
+  EXPECT_FALSE(gone.commit());
   EXPECT_EQ(gone.error(), ENOENT);
-  EXPECT_FALSE(fs::exists(dir / "b.c"));
+  EXPECT_TRUE(gone.temporaryPath().empty());
 }
 
 TEST(FileOutput, LinksAreReplacedNotWrittenThrough) {

@@ -46,7 +46,8 @@ std::string outputBase(const OutputSettings& settings, const std::string& inputP
 }
 
 std::string assetName(const OutputSettings& settings, const std::string& base) {
-  return makeIdentifier(settings.name.empty() ? fs::path(base).filename().string() : settings.name);
+  if (!settings.name.empty()) return makeIdentifier(settings.name);
+  return prefixOfFileName(fs::path(base).filename().string());
 }
 
 namespace {
@@ -66,7 +67,9 @@ void writeAsset(std::string_view command, const Asset& asset, const OutputSettin
       commandFailed(command, "cannot write " + file.path.string() + ": it is the input file");
     }
   }
-  const WriteResult written = writeFilesAtomically(files);
+  WriteOptions options;
+  options.lockBase = base;
+  const WriteResult written = writeFilesAtomically(files, options);
   if (!written.ok) commandFailed(command, written.reason);
 }
 

@@ -7,6 +7,7 @@
 
 #include "output/asset.h"
 #include "output/asset_files.h"
+#include "output/asset_names.h"
 #include "tools/tarn/compression.h"
 
 namespace tarn {
@@ -31,9 +32,9 @@ std::string applyBase(S& s, std::string_view v) {
 }
 template <class S>
 std::string applyName(S& s, std::string_view v) {
-  if (v.empty()) return "the name is empty";
-  s.out.name = v;
-  return {};
+  std::string problem = givenPrefixProblem(v);
+  if (problem.empty()) s.out.name = v;
+  return problem;
 }
 template <class S>
 std::string applyFormat(S& s, std::string_view v) {
@@ -59,11 +60,14 @@ std::string applyNothing(S&, std::string_view) {
 /// in the directory it names.
 std::string outputBase(const OutputSettings& settings, const std::string& inputPath);
 
-/// The symbol prefix: -n made an identifier, or the base's file name made one.
+/// The symbol prefix: -n made an identifier (givenPrefixProblem() has
+/// refused what cannot be one), or the base's file name made one, with
+/// "asset_" in front where it would start with a digit or '_'.
 std::string assetName(const OutputSettings& settings, const std::string& base);
 
-/// Writes the asset's files for `settings` (all or none), refusing any that
-/// would overwrite the input. Fails the command on error.
+/// Writes the asset's files for `settings` (all or none, under the lock of
+/// the base), refusing any that would overwrite the input. Fails the command
+/// on error.
 void writeAsset(std::string_view command, const Asset& asset, const OutputSettings& settings,
                 const std::string& base, const std::string& inputPath);
 

@@ -1,0 +1,337 @@
+// Builds small game projects that call tarn_add_assets with GRAPHICS, PACK
+// and whole folders, against the current build installed into a prefix,
+// once with each generator (Ninja where it is installed, Unix Makefiles):
+// which options win, options files and folder contents that change after
+// configuring, builds that do nothing when nothing changed, and headers left
+// unchanged that recompile no includer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/integration.h"
+#include "support/png_writer.h"
+#include "support/test_support.h"
+
+#ifdef TARN_PATH
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::RunResult;
+using test::TempDir;
+
+Bytes picture(uint32_t colour) {
+  return test::tinyPicture(colour);
+}
+
+// A 16x8 picture: two tiles, so a header that says one tile changes.
+Bytes widePicture() {
+  std::vector<uint32_t> rgba;
+  for (int i = 0; i < 128; ++i) rgba.push_back(i % 5 == 0 ? 0x000000FFu : 0x10A0F0FFu);
+  return test::makeRgbaPng(16, 8, rgba);
+}
+
+// The value of `#define MACRO` in a header, or "" when it has none.
+std::string macro(const fs::path& header, const std::string& name) {
+  const std::string text = test::readText(header);
+  const std::string line = "#define " + name + " ";
+  const size_t at = text.find(line);
+  if (at == std::string::npos) return "";
+  const size_t start = at + line.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+// The current build installed once for all the tests here.
+class installed : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (test::findProgram("cmake").empty()) return;
+    dir_ = std::make_unique<TempDir>();
+    const RunResult result = test::installInto(prefix(), dir_->path());
+    ok_ = result.status == 0;
+    if (!ok_) std::cerr << result.out << result.err;
+  }
+  void TearDown() override { dir_.reset(); }
+  static fs::path prefix() { return dir_->path() / "prefix"; }
+  static bool ok() { return ok_; }
+
+ private:
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline bool ok_ = false;
+};
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new installed);
+
+class addAssets : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (test::findProgram("cmake").empty()) GTEST_SKIP() << "no cmake on PATH";
+    ASSERT_TRUE(installed::ok()) << "installing the build failed";
+    ninja_ = std::string(GetParam()) == "Ninja";
+    if (test::findProgram(ninja_ ? "ninja" : "make").empty()) {
+      GTEST_SKIP() << "no " << (ninja_ ? "ninja" : "make") << " on PATH";
+    }
+    fs::create_directories(source_);
+  }
+
+  // The project: a program of main.c, then `calls`.
+  void project(const std::string& calls) {
+    test::writeText(source_ / "CMakeLists.txt",
+                    "cmake_minimum_required(VERSION 3.20)\nproject(game LANGUAGES C)\n"
+                    "find_package(Tarn REQUIRED)\nadd_executable(game main.c)\n" +
+                        calls);
+  }
+
+  RunResult configure() {
+    return test::cmake({"-S", source_.string(), "-B", build_.string(), "-G", GetParam(),
+                        "-DCMAKE_PREFIX_PATH=" + installed::prefix().string()},
+                       dir_.path());
+  }
+
+  RunResult build() { return test::cmake({"--build", build_.string()}, dir_.path()); }
+
+  // Builds, then checks that a build right after it would do nothing: Ninja
+  // lists no command in a dry run; make converts and compiles nothing.
+  RunResult buildThenNothing() {
+    const RunResult built = build();
+    EXPECT_EQ(built.status, 0) << built.out << built.err;
+    if (ninja_) {
+      const RunResult dry = test::runTool(test::findProgram("ninja").string(),
+                                          {"-n", "-C", build_.string()}, dir_.path());
+      EXPECT_EQ(dry.out.find("\n["), std::string::npos) << dry.out;
+    } else {
+      const RunResult again = build();
+      EXPECT_EQ(again.status, 0);
+      EXPECT_EQ(again.out.find("Converting"), std::string::npos) << again.out;
+      EXPECT_EQ(again.out.find("Building C object"), std::string::npos) << again.out;
+    }
+    return built;
+  }
+
+  fs::path generated(const std::string& file) const { return build_ / "tarn_assets/game" / file; }
+
+  TempDir dir_;
+  fs::path source_ = dir_ / "game";
+  fs::path build_ = dir_ / "build";
+  bool ninja_ = false;
+};
+
+int conversions(const std::string& out) {
+  int count = 0;
+  for (size_t at = 0; (at = out.find("Converting ", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// An asset's own options file beats the call-wide options, also when it is
+// created, edited or removed after configuring; GRAPHICS_VRAM OFF sends
+// the graphics to work memory, and lz77 is written safe for video memory
+// everywhere else.
+TEST_P(addAssets, OwnOptionsFileWinsAndIsFollowedWithoutConfiguring) {
+  fs::create_directories(source_ / "data");
+  test::writeFile(source_ / "data/intro.txt", test::bytesOf("hello hello hello hello hello"));
+  test::writeText(source_ / "data/intro.txt.tarn", "compress = rle\n");
+  test::writeFile(source_ / "data/level.bin", test::randomBytes(64, 1));
+  test::writeFile(source_ / "hero.png", picture(0xF08000FFu));
+  test::writeFile(source_ / "sky.png", picture(0x2040F0FFu));
+  test::writeText(source_ / "main.c", "#include \"assets.h\"\nint main(void) { return 0; }\n");
+  project(
+      "tarn_add_assets(TARGET game PACK data/intro.txt data/level.bin GRAPHICS hero.png\n"
+      "  OPTIONS -l 1 PACK_OPTIONS -z auto HEADER assets.h)\n"
+      "tarn_add_assets(TARGET game GRAPHICS sky.png GRAPHICS_OPTIONS -z lz77 GRAPHICS_VRAM OFF)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  buildThenNothing();
+  EXPECT_EQ(macro(generated("intro.h"), "INTRO_DATA_CHAIN"), "\"rle\"");
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_TILES_CHAIN"), "\"lz77-vram\"");
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_TILES_MEMORY"), "\"vram\"");
+  EXPECT_EQ(macro(generated("sky.h"), "SKY_TILES_CHAIN"), "\"lz77\"");
+  EXPECT_EQ(macro(generated("sky.h"), "SKY_TILES_MEMORY"), "\"wram\"");
+  const std::string autoChain = macro(generated("level.h"), "LEVEL_DATA_CHAIN");
+
+  struct Step {
+    const char* name;
+    void (*change)(const fs::path& source);
+    const char* chain;  // of level.bin afterwards, or nullptr for what auto chose
+  };
+  const std::vector<Step> steps = {
+      {"options file created",
+       [](const fs::path& source) {
+         test::writeText(source / "data/level.bin.tarn", "compress = huff8\n");
+       },
+       "\"huff8\""},
+      {"options file edited",
+       [](const fs::path& source) {
+         test::writeText(source / "data/level.bin.tarn", "compress = diff8\n");
+       },
+       "\"diff8\""},
+      {"options file removed",
+       [](const fs::path& source) { fs::remove(source / "data/level.bin.tarn"); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(source_);
+    const RunResult built = buildThenNothing();
+    EXPECT_NE(built.out.find("Converting data/level.bin with tarn pack"), std::string::npos)
+        << built.out;
+    EXPECT_EQ(conversions(built.out), 1) << built.out;
+    EXPECT_EQ(macro(generated("level.h"), "LEVEL_DATA_CHAIN"), step.chain ? step.chain : autoChain);
+    EXPECT_EQ(macro(generated("intro.h"), "INTRO_DATA_CHAIN"), "\"rle\"");
+  }
+}
+
+// A value that tarn refuses names the generated options file and its line,
+// and the line before it names the call and the words it came from.
+TEST_P(addAssets, ErrorLeadsBackToTheCall) {
+  test::writeFile(source_ / "level.bin", test::randomBytes(64, 1));
+  test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
+  project("tarn_add_assets(TARGET game PACK level.bin OPTIONS -r PACK_OPTIONS --parse sideways)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const RunResult built = build();
+  EXPECT_NE(built.status, 0);
+  const std::string said = built.out + built.err;
+  std::smatch where;
+  ASSERT_TRUE(std::regex_search(said, where, std::regex(R"((/\S+\.tarn):(\d+): )"))) << said;
+  EXPECT_NE(said.find("sideways"), std::string::npos) << said;
+  std::istringstream file(test::readText(where[1].str()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  const size_t number = std::stoul(where[2].str());
+  ASSERT_GE(number, 2u);
+  ASSERT_LE(number, lines.size());
+  EXPECT_EQ(lines[number - 1], "parse = sideways");
+  const std::string& comment = lines[number - 2];
+  EXPECT_NE(
+      comment.find("tarn_add_assets call 1 for game in " + (source_ / "CMakeLists.txt").string() +
+                   ", PACK_OPTIONS: --parse sideways"),
+      std::string::npos)
+      << comment;
+}
+
+// A pixel edit that leaves the header's text as it was recompiles the
+// asset's C file and no includer of the header; one that changes the text
+// recompiles the includers in the same build.
+TEST_P(addAssets, UnchangedHeaderRecompilesNoIncluder) {
+  test::writeFile(source_ / "hero.png", picture(0xF08000FFu));
+  test::writeText(source_ / "main.c",
+                  "#include \"assets.h\"\nint main(void) { return HERO_TILE_COUNT == 0; }\n");
+  project("tarn_add_assets(TARGET game GRAPHICS hero.png HEADER assets.h)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  buildThenNothing();
+  const fs::path includer = build_ / "CMakeFiles/game.dir/main.c.o";
+  const fs::path own = build_ / "CMakeFiles/game.dir/tarn_assets/game/hero.c.o";
+  ASSERT_TRUE(fs::exists(includer));
+  ASSERT_TRUE(fs::exists(own));
+
+  struct Case {
+    const char* name;
+    Bytes picture;
+    bool headerChanges;
+  };
+  const std::vector<Case> cases = {
+      {"other colours, same header", picture(0x2040F0FFu), false},
+      {"two tiles", widePicture(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto includerBefore = fs::last_write_time(includer);
+    const auto ownBefore = fs::last_write_time(own);
+    const std::string header = test::readText(generated("hero.h"));
+    test::writeFile(source_ / "hero.png", c.picture);
+    const RunResult built = buildThenNothing();
+    EXPECT_EQ(conversions(built.out), 1) << built.out;
+    EXPECT_EQ(test::readText(generated("hero.h")) != header, c.headerChanges);
+    EXPECT_NE(fs::last_write_time(own), ownBefore) << "the C file's bytes changed";
+    EXPECT_EQ(fs::last_write_time(includer) != includerBefore, c.headerChanges) << built.out;
+  }
+}
+
+// Every picture below GRAPHICS_DIRECTORY and every data file below
+// PACK_DIRECTORY, named after its path there; options files, a sheet's
+// JSON and hidden files left out. A file added is converted and one removed
+// dropped at the next build, without configuring by hand.
+TEST_P(addAssets, FoldersGiveEveryFileNamedByItsPath) {
+  for (const char* folder : {"gfx/enemies", "gfx/.cache", "data/levels"}) {
+    fs::create_directories(source_ / folder);
+  }
+  test::writeFile(source_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
+  test::writeText(source_ / "gfx/enemies/bat.png.tarn", "compress = rle\n");
+  test::writeFile(source_ / "gfx/1level.png", picture(0x20F040FFu));
+  test::writeFile(source_ / "gfx/hero-run.png", picture(0xF04020FFu));
+  test::writeText(source_ / "gfx/notes.txt", "not a picture\n");
+  test::writeFile(source_ / "gfx/.hidden.png", picture(0xFFFFFFFFu));
+  test::writeFile(source_ / "gfx/.cache/old.png", picture(0xFFFFFFFFu));
+  test::writeFile(source_ / "data/levels/one.bin", test::randomBytes(30, 2));
+  test::writeText(source_ / "data/levels/one.bin.tarn", "compress = rle\n");
+  test::writeFile(source_ / "data/_intro.txt", test::bytesOf("hello"));
+  test::writeFile(source_ / "data/walk.png", picture(0x2040F0FFu));
+  test::writeFile(source_ / "data/walk.json", test::bytesOf("{\"frames\": []}"));
+  test::writeFile(source_ / "data/table.json", test::bytesOf("[1, 2]"));
+  test::writeFile(source_ / "data/.keep", {});
+  test::writeText(source_ / "main.c",
+                  "#include \"assets.h\"\n"
+                  "int main(void) {\n"
+                  "  return enemies_bat_tiles[0] + hero_run_tiles[0] + levels_one[0] +"
+                  " asset__intro[0] + walk[0] + table[0] == 0;\n}\n");
+  project(
+      "tarn_add_assets(TARGET game GRAPHICS_DIRECTORY gfx PACK_DIRECTORY data PACK_OPTIONS -z none"
+      " HEADER assets.h)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const RunResult built = buildThenNothing();
+  EXPECT_EQ(conversions(built.out), 7) << built.out;
+
+  const std::vector<std::string> headers = {"enemies_bat.h", "asset_1level.h", "hero_run.h",
+                                            "levels_one.h",  "asset__intro.h", "walk.h",
+                                            "table.h"};
+  std::string expected;
+  for (const std::string& header : headers) expected += "#include \"" + header + "\"\n";
+  const auto included = [&] {
+    std::string lines;
+    std::istringstream text(test::readText(generated("assets.h")));
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("#include")) lines += line + "\n";
+    }
+    return lines;
+  };
+  auto sorted = [](std::string lines) {
+    std::vector<std::string> all;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  EXPECT_EQ(sorted(included()), sorted(expected));
+  // The options files beside the assets were used.
+  EXPECT_EQ(macro(generated("enemies_bat.h"), "ENEMIES_BAT_TILES_CHAIN"), "\"rle\"");
+  EXPECT_EQ(macro(generated("levels_one.h"), "LEVELS_ONE_DATA_CHAIN"), "\"rle\"");
+  EXPECT_EQ(macro(generated("table.h"), "TABLE_DATA_CHAIN"), "\"\"");
+
+  test::writeFile(source_ / "gfx/enemies/rat.png", picture(0x808080FFu));
+  fs::remove(source_ / "gfx/1level.png");
+  const RunResult again = buildThenNothing();
+  EXPECT_EQ(conversions(again.out), 1) << again.out;
+  EXPECT_NE(again.out.find("Converting gfx/enemies/rat.png with tarn gfx"), std::string::npos)
+      << again.out;
+  const std::string now = included();
+  EXPECT_NE(now.find("#include \"enemies_rat.h\"\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("asset_1level"), std::string::npos) << now;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, addAssets, testing::Values("Ninja", "Unix Makefiles"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "Ninja" ? "Ninja" : "Make";
+                         });
+
+}  // namespace
+}  // namespace tarn
+
+#endif  // TARN_PATH
