@@ -63,6 +63,7 @@ struct Settings {
   Reduction reduction = Reduction::flips;
   uint32_t maxTiles = 0;
   uint32_t paletteCount = 0;
+  uint32_t bankCount = 1;  ///< banks written (settleBanks)
 };
 
 // The options that depend on the map: the depth and the reduction by the
@@ -73,10 +74,6 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
   const bool banked = options.paletteBanks > 1;
   if (options.paletteBanks == 0 || options.paletteBanks > kMaxBanks) {
     return "palette banks must number 1 to 16";
-  }
-  if (options.bankBase + options.paletteBanks > kMaxBanks) {
-    return "bank base " + std::to_string(options.bankBase) + " with " +
-           std::to_string(options.paletteBanks) + " banks goes past bank 15";
   }
   const std::string maps = std::string(layout.name) + " maps";
   if (layout.depth != 0 && options.bpp != 0 && options.bpp != layout.depth) {
@@ -111,10 +108,27 @@ std::string settle(const std::vector<IndexedImage>& images, const GraphicsOption
       }
     }
   }
-  const uint32_t capacity = banked              ? kBankEntries * options.paletteBanks
-                            : settings.bpp == 4 ? 16
-                                                : 256;
-  return settlePaletteCount(options.paletteSize, capacity, settings.paletteCount);
+  // With banks the palette's size follows the banks written, known once
+  // they are assigned (settleBanks).
+  if (banked) return {};
+  return settlePaletteCount(options.paletteSize, settings.bpp == 4 ? 16 : 256,
+                            settings.paletteCount);
+}
+
+// The banks written: the ones used, or as many as asked exactly. They are
+// numbered on from the bank base, so it is their count that must stay
+// within the hardware's 16 banks, and that the palette's size follows.
+std::string settleBanks(const BankAssignment& banks, const GraphicsOptions& options,
+                        Settings& settings) {
+  const bool banked = options.paletteBanks > 1;
+  settings.bankCount = !banked || options.exactBanks ? options.paletteBanks : banks.banksNeeded;
+  if (options.bankBase + settings.bankCount > kMaxBanks) {
+    return "bank base " + std::to_string(options.bankBase) + " with " +
+           std::to_string(settings.bankCount) + " banks goes past bank 15";
+  }
+  if (!banked) return {};
+  return settlePaletteCount(options.paletteSize, kBankEntries * settings.bankCount,
+                            settings.paletteCount);
 }
 
 std::string bankFailure(const BankAssignment& banks, const Cells& cells, size_t images,
@@ -185,6 +199,8 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
       return refuse<GraphicsResult>(bankFailure(banks, cells, images.size(), options.paletteBanks));
     applyBanks(banks, cells.indices);
   }
+  if (std::string reason = settleBanks(banks, options, settings); !reason.empty())
+    return refuse<GraphicsResult>(reason);
   const TileReduction reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
   if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
     return refuse<GraphicsResult>("the map needs " + std::to_string(reduced.tileCount()) +
@@ -204,9 +220,9 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
     out.maps.push_back(mapSection(images[i], reduced, banks.cellBank, cells.firstCell[i], options));
   }
   const std::vector<uint16_t> palette =
-      banked ? bankPalette(banks, globalPalette, options.paletteBanks) : globalPalette;
+      banked ? bankPalette(banks, globalPalette, settings.bankCount) : globalPalette;
   out.paletteCount = settings.paletteCount;
-  out.paletteBanks = options.paletteBanks;
+  out.paletteBanks = settings.bankCount;
   out.palette = paletteBytes(palette, out.paletteCount);
   // The entry furthest into the palette that a pixel uses: banks fill in
   // order, each from its entry 1, so it is the last bank's last colour.

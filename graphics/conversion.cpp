@@ -11,6 +11,9 @@ namespace tarn {
 
 namespace {
 
+constexpr uint32_t kScreenWidth = 240;
+constexpr uint32_t kScreenHeight = 160;
+
 // Options that belong to another mode are refused rather than ignored, so a
 // mistaken mode shows at once.
 std::string checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
@@ -25,11 +28,11 @@ std::string checkModeOptions(std::span<const Picture> pictures, const GraphicsOp
   }
   if (options.metatileWidth == 0 || options.metatileHeight == 0)
     return "a metatile side of 0 tiles";
-  if (!map &&
-      (options.reduce || options.layout != MapLayout::screenblock || options.tileBase != 0 ||
-       options.blankTile || options.paletteBanks != 1 || options.bankBase != 0 || options.shared)) {
-    return "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, --bank-base and "
-           "--shared are for map mode";
+  if (!map && (options.reduce || options.layout != MapLayout::screenblock ||
+               options.tileBase != 0 || options.blankTile || options.paletteBanks != 1 ||
+               options.exactBanks || options.bankBase != 0 || options.shared)) {
+    return "--reduce, --map-layout, --tile-base, --blank-tile, --palette-banks, "
+           "--palette-banks-exact, --bank-base and --shared are for map mode";
   }
   const bool bitmap = options.mode == GraphicsMode::bitmap;
   if (options.bpp != 0) {
@@ -92,12 +95,22 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   return result;
 }
 
+// A bitmap screen larger than the screen is still converted (a game may
+// scroll it or show a part), but the console shows only the top-left part.
+void warnOffScreen(const Picture& picture, GraphicsOutput& out) {
+  if (picture.width <= kScreenWidth && picture.height <= kScreenHeight) return;
+  out.warnings.push_back("the bitmap of " + std::to_string(picture.width) + "x" +
+                         std::to_string(picture.height) + " pixels does not fit the screen of " +
+                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight));
+}
+
 GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& options) {
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   out.bpp = options.bpp != 0 ? options.bpp : 16;
   out.width = picture.width;
   out.height = picture.height;
+  warnOffScreen(picture, out);
   if (out.bpp == 16) {
     if (options.paletteSize != 0) return refuse<GraphicsResult>("a 16 bpp bitmap has no palette");
     // Its colours are stored as they are, so no colour or index can become
