@@ -133,6 +133,8 @@ TEST(ConvertMap, RendersBackInEveryLayoutReductionAndBankCount) {
        256, 2},
       {"affine default reduction", MapLayout::affine, std::nullopt, 1, 0, false, 7, 0, 128, 128, 3},
       {"affine none", MapLayout::affine, Reduction::none, 1, 8, false, 0, 0, 128, 128, 1},
+      // Wider than a screen block: still row by row.
+      {"affine 512", MapLayout::affine, Reduction::tiles, 1, 8, false, 0, 0, 512, 512, 2},
       {"padded flat", MapLayout::flat, Reduction::flips, 3, 0, false, 0, 0, 61, 19, 3},
   };
   for (const MapCase& c : cases) {
@@ -231,6 +233,9 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   o = map(MapLayout::affine);
   o.bpp = 4;
   cases.push_back({"affine 4 bpp", small, o, "affine maps use 8 bpp tiles; 4 bpp is refused"});
+  o = map(MapLayout::affine);
+  o.paletteBanks = 2;
+  cases.push_back({"affine banks", small, o, "affine maps have no palette banks"});
   cases.push_back({"screenblock 128", small, map(MapLayout::screenblock),
                    "a screenblock map needs sides of 256 or 512 pixels; this one is 128x128 (the "
                    "flat layout takes any size)"});
