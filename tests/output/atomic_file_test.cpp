@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/file_output.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 
@@ -61,6 +62,33 @@ TEST(AtomicFileTest, ADirectoryUnderATargetNameIsRefusedBeforeAnyWrite) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("a.h"), std::string::npos) << result.reason;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.h"}));
+}
+
+// The renames of a set: whichever one fails, the first, a middle or the
+// last, is reported by its position; the files before it are in place and
+// the ones after it are not.
+TEST(AtomicFileTest, AFailedRenameIsReportedWhereverItIsInTheSet) {
+  for (size_t failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    FileOutput outputs[3];
+    std::vector<std::filesystem::path> paths;
+    for (size_t i = 0; i < 3; ++i) {
+      paths.push_back(i == failing ? dir / "sub" / "gone.c" : dir / ("f" + std::to_string(i)));
+      ASSERT_TRUE(outputs[i].open(paths[i].string()));
+      outputs[i].write("new");
+      ASSERT_TRUE(outputs[i].finish());
+    }
+    std::filesystem::remove_all(dir / "sub");  // the failing rename's directory
+    FileOutput* const order[] = {&outputs[0], &outputs[1], &outputs[2]};
+    EXPECT_EQ(FileOutput::commitAll(order), failing);
+    EXPECT_EQ(outputs[failing].error(), ENOENT);
+    for (size_t i = 0; i < 3; ++i) {
+      if (i == failing) continue;
+      EXPECT_EQ(std::filesystem::exists(paths[i]), i < failing) << i;
+    }
+  }
 }
 
 TEST(AtomicFileTest, AReplacedFileKeepsItsPermissionsAndALinkIsReplaced) {
