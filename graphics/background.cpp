@@ -63,6 +63,7 @@ struct Settings {
   Reduction reduction = Reduction::flips;
   uint32_t maxTiles = 0;
   uint32_t paletteCount = 0;
+  uint32_t bankCount = 1;  ///< banks written (settleBanks)
 };
 
 // The banks the pictures would need at 4 bpp, cut as the conversion cuts
@@ -99,11 +100,6 @@ GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOpt
   const bool banked = options.paletteBanks > 1;
   if (options.paletteBanks == 0 || options.paletteBanks > kMaxBanks) {
     return refuseFor("palette banks must number 1 to 16", {"palette-banks"});
-  }
-  if (options.bankBase + options.paletteBanks > kMaxBanks) {
-    return refuseFor("bank base " + std::to_string(options.bankBase) + " with " +
-                         std::to_string(options.paletteBanks) + " banks goes past bank 15",
-                     {"bank-base", "palette-banks"});
   }
   const std::string maps = std::string(layout.name) + " maps";
   if (layout.depth != 0 && options.bpp != 0 && options.bpp != layout.depth) {
@@ -146,16 +142,33 @@ GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOpt
       }
     }
   }
-  const uint32_t capacity = banked              ? kBankEntries * options.paletteBanks
-                            : settings.bpp == 4 ? 16
-                                                : 256;
-  if (std::string reason = settlePaletteCount(options.paletteSize, capacity, settings.paletteCount);
+  // With banks the palette's size follows the banks written, known once
+  // they are assigned (settleBanks).
+  GraphicsResult settled;
+  settled.ok = true;
+  if (banked) return settled;
+  if (std::string reason = settlePaletteCount(options.paletteSize, settings.bpp == 4 ? 16 : 256,
+                                              settings.paletteCount);
       !reason.empty()) {
     return refuseFor(reason, {"palette-size"});
   }
-  GraphicsResult settled;
-  settled.ok = true;
   return settled;
+}
+
+// The banks written: the ones used, or as many as asked exactly. They are
+// numbered on from the bank base, so it is their count that must stay
+// within the hardware's 16 banks, and that the palette's size follows.
+std::string settleBanks(const BankAssignment& banks, const GraphicsOptions& options,
+                        Settings& settings) {
+  const bool banked = options.paletteBanks > 1;
+  settings.bankCount = !banked || options.exactBanks ? options.paletteBanks : banks.banksNeeded;
+  if (options.bankBase + settings.bankCount > kMaxBanks) {
+    return "bank base " + std::to_string(options.bankBase) + " with " +
+           std::to_string(settings.bankCount) + " banks goes past bank 15";
+  }
+  if (!banked) return {};
+  return settlePaletteCount(options.paletteSize, kBankEntries * settings.bankCount,
+                            settings.paletteCount);
 }
 
 std::string bankFailure(const BankAssignment& banks, const Cells& cells, size_t images,
@@ -235,6 +248,8 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
     }
     applyBanks(banks, cells.indices);
   }
+  if (std::string reason = settleBanks(banks, options, settings); !reason.empty())
+    return refuseFor(reason, {"bank-base", "palette-banks", "palette-banks-exact", "palette-size"});
   const TileReduction reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
   if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
     return refuseFor("the map needs " + std::to_string(reduced.tileCount()) +
@@ -255,9 +270,9 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
     out.maps.push_back(mapSection(images[i], reduced, banks.cellBank, cells.firstCell[i], options));
   }
   const std::vector<uint16_t> palette =
-      banked ? bankPalette(banks, globalPalette, options.paletteBanks) : globalPalette;
+      banked ? bankPalette(banks, globalPalette, settings.bankCount) : globalPalette;
   out.paletteCount = settings.paletteCount;
-  out.paletteBanks = options.paletteBanks;
+  out.paletteBanks = settings.bankCount;
   out.banksUsed = banked ? banks.banksNeeded : 1;
   out.palette = paletteBytes(palette, out.paletteCount);
   // The entry furthest into the palette that a pixel uses: banks fill in

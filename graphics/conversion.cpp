@@ -11,6 +11,9 @@ namespace tarn {
 
 namespace {
 
+constexpr uint32_t kScreenWidth = 240;
+constexpr uint32_t kScreenHeight = 160;
+
 // Options that belong to another mode are refused rather than ignored, so a
 // mistaken mode shows at once. Returns a refusal, or a result with ok set.
 GraphicsResult checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
@@ -36,6 +39,7 @@ GraphicsResult checkModeOptions(std::span<const Picture> pictures, const Graphic
                    {"tile-base", options.tileBase != 0},
                    {"blank-tile", options.blankTile},
                    {"palette-banks", options.paletteBanks != 1},
+                   {"palette-banks-exact", options.exactBanks},
                    {"bank-base", options.bankBase != 0},
                    {"shared", options.shared}};
     OptionNames given;
@@ -123,12 +127,22 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   return result;
 }
 
+// A bitmap screen larger than the screen is still converted (a game may
+// scroll it or show a part), but the console shows only the top-left part.
+void warnOffScreen(const Picture& picture, GraphicsOutput& out) {
+  if (picture.width <= kScreenWidth && picture.height <= kScreenHeight) return;
+  out.warnings.push_back("the bitmap of " + std::to_string(picture.width) + "x" +
+                         std::to_string(picture.height) + " pixels does not fit the screen of " +
+                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight));
+}
+
 GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& options) {
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   out.bpp = options.bpp != 0 ? options.bpp : 16;
   out.width = picture.width;
   out.height = picture.height;
+  warnOffScreen(picture, out);
   if (out.bpp == 16) {
     if (options.paletteSize != 0)
       return refuseFor("a 16 bpp bitmap has no palette", {"palette-size", "bpp"});

@@ -52,7 +52,12 @@ struct GraphicsOptions {
   MapLayout layout = MapLayout::screenblock;
   uint32_t tileBase = 0;
   bool blankTile = false;
+  /// Palette banks: at most this many are used (numbered on from
+  /// `bankBase`), and the palette holds the ones used; with `exactBanks`
+  /// it holds exactly this many, the unused ones with only the backdrop
+  /// colour, for games that reserve the slots.
   uint32_t paletteBanks = 1;
+  bool exactBanks = false;
   uint32_t bankBase = 0;
   bool shared = false;
 };
@@ -77,7 +82,7 @@ struct GraphicsOutput {
   uint32_t cellCount = 0;
   uint32_t spriteTiles = 0;   ///< tiles a sprite (sprite mode), 1 for plain tiles, 0 else
   uint32_t paletteCount = 0;  ///< entries in `palette`
-  uint32_t paletteBanks = 0;  ///< map mode: banks in `palette`; else 0
+  uint32_t paletteBanks = 0;  ///< map mode: banks in `palette` (used, or as asked exactly); else 0
   uint32_t banksUsed = 0;     ///< map mode: banks the tiles use (1 without banks); else 0
   /// Lines for standard error (no line ends), e.g. padding. Each warning
   /// for picture k of several starts with "image k+1: ".

@@ -226,6 +226,12 @@ std::vector<GfxCase> gfxCases() {
   GraphicsOptions banked = withMode(GraphicsMode::map);
   banked.paletteBanks = 2;
   banked.bankBase = 3;
+  GraphicsOptions bankedUpTo = banked;
+  bankedUpTo.paletteBanks = 4;
+  bankedUpTo.bankBase = 14;
+  GraphicsOptions bankedExact = banked;
+  bankedExact.paletteBanks = 4;
+  bankedExact.exactBanks = true;
   const std::vector<std::string> tp = {"tiles", "palette"};
   return {
       {"TilesFromPalettePng", {}, palettePng, {}, tp},
@@ -265,6 +271,16 @@ std::vector<GfxCase> gfxCases() {
        {"-m", "map", "--palette-banks", "2", "--bank-base", "3", "-z", "lz77"},
        bankedPng,
        banked,
+       {"tiles", "palette", "map"}},
+      {"MapBanksAsUsed",
+       {"-m", "map", "--palette-banks", "4", "--bank-base", "14"},
+       bankedPng,
+       bankedUpTo,
+       {"tiles", "palette", "map"}},
+      {"MapBanksExact",
+       {"-m", "map", "--palette-banks-exact", "4", "--bank-base", "3"},
+       bankedPng,
+       bankedExact,
        {"tiles", "palette", "map"}},
   };
 }

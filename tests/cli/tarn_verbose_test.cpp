@@ -156,8 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "--verbose", "strip.png"},
                     "tarn gfx: strip.png: pictures 1, tiles 3 -> 1, banks 2; tiles 32 -> 32 bytes "
                     "none; palette 64 -> 64 bytes none; map 6 -> 6 bytes none\n"},
+        // Up to 4 banks allowed, 2 used: the palette holds the 2 used.
         VerboseCase{"BanksAsUsedNotAsAllowed",
                     {"gfx", "-m", "map", "--map-layout", "flat", "--palette-banks", "4",
+                     "--verbose", "strip.png"},
+                    "tarn gfx: strip.png: pictures 1, tiles 3 -> 1, banks 2; tiles 32 -> 32 bytes "
+                    "none; palette 64 -> 64 bytes none; map 6 -> 6 bytes none\n"},
+        VerboseCase{"BanksAsAskedExactly",
+                    {"gfx", "-m", "map", "--map-layout", "flat", "--palette-banks-exact", "4",
                      "--verbose", "strip.png"},
                     "tarn gfx: strip.png: pictures 1, tiles 3 -> 1, banks 2; tiles 32 -> 32 bytes "
                     "none; palette 128 -> 128 bytes none; map 6 -> 6 bytes none\n"},

@@ -205,6 +205,31 @@ TEST(HuffmanOptimal, LengthsThatDoNotFillTheCodeSpaceAreRefused) {
   }
 }
 
+// The order the pairs are placed in, on one small tree: the root's children
+// L (a leaf and a node of two leaves: 2 internal nodes) and R (two nodes of
+// two leaves each: 3 internal nodes). L goes before R for its smaller
+// subtree; L's node before R, for the same reason; R's two nodes, equal in
+// size, in the order of their deadlines, slot 0 first.
+TEST(HuffmanOptimal, PairsArePlacedSmallestSubtreeFirstThenNearestDeadline) {
+  const std::vector<uint32_t> lengths = {2, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  HuffmanCode code;
+  ASSERT_EQ(buildHuffmanCode(lengths, code), HuffmanCodeError::none);
+  constexpr uint8_t kLeaf0 = kTreeTableSlot0Leaf,
+                    kLeaves = kTreeTableSlot0Leaf | kTreeTableSlot1Leaf;
+  const Bytes expected = {
+      7,           0x00,         // size byte; the root's pair is pair 1
+      kLeaf0 | 0,  0x00 | 2,     // pair 1: L at pair 2, R at pair 4
+      0,           kLeaves | 0,  // pair 2 (L): symbol 0, L's node at pair 3
+      1,           2,            // pair 3
+      kLeaves | 0, kLeaves | 1,  // pair 4 (R): its nodes at pairs 5 and 6
+      3,           4,            // pair 5
+      5,           6,            // pair 6
+      0,           0,            // pair 7: the table is an even number of pairs
+  };
+  ASSERT_EQ(code.table.length, expected.size());
+  EXPECT_EQ(Bytes(code.table.bytes.begin(), code.table.bytes.begin() + 16), expected);
+}
+
 // --- The layout finds a table whenever one exists -------------------------------
 
 // Every complete code of up to 11 leaves (as a multiset of lengths), with

@@ -11,6 +11,7 @@
 #include "encode/lz77_matcher.h"
 #include "format/block_format.h"
 #include "support/lz77_optimal_reference.h"
+#include "support/test_support.h"
 
 namespace tarn {
 namespace {
@@ -242,15 +243,31 @@ TEST(Lz77Optimal, SameBytesWithAFreshOrAReusedMatcher) {
   EXPECT_EQ(again, own);
 }
 
-// Equal costs: 22 bytes "a" take a literal and two copies (43 bits) in many
-// ways, 18 + 3, 10 + 11, 3 + 18 and more; the longest back-reference first
-// wins the tie, so the copies are 18 and then 3, both at distance 1.
-TEST(Lz77Optimal, TieGoesToTheLongestReference) {
-  const Bytes in(22, 0x61);
-  Lz77Matcher matcher;
-  const Bytes block = encodeOptimal(in, 1, matcher);
-  const Bytes expected = {0x10, 0x16, 0x00, 0x00, 0x60, 0x61, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(block, expected);
+// Equal costs, decided by the tie rules: the longest back-reference, and a
+// back-reference before a literal.
+TEST(Lz77Optimal, TiesGoToTheLongestReferenceAndAReferenceBeforeALiteral) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // 22 bytes "a" take a literal and two copies (43 bits) in many ways,
+      // 18 + 3, 10 + 11, 3 + 18 and more: 18 and then 3, both at distance 1.
+      {"longest first",
+       Bytes(22, 0x61),
+       {0x10, 0x16, 0x00, 0x00, 0x60, 0x61, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      // "aaab" then "aaaa": the last four bytes cost a copy of 3 and a
+      // literal either way round (at 4 the copy is "aaa" at distance 4, at
+      // 5 "aaa" at distance 1); the copy comes first.
+      {"reference before literal",
+       test::bytesOf("aaabaaaa"),
+       {0x10, 0x08, 0x00, 0x00, 0x08, 0x61, 0x61, 0x61, 0x62, 0x00, 0x03, 0x61}},
+  };
+  for (const Case& c : cases) {
+    Lz77Matcher matcher;
+    EXPECT_EQ(encodeOptimal(c.in, 1, matcher), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "decode/block.h"
 #include "encode/lz77.h"
 #include "format/block_format.h"
+#include "support/test_support.h"
 
 namespace tarn {
 namespace {
@@ -128,6 +129,7 @@ TEST(PackChain, Refusals) {
       {"odd length without diff16", &odd, {S::diff8, S::diff16}, nullptr},
       {"2^24 bytes into a stage", &tooLarge, {S::runLength}, "too large for a block"},
       {"2^24 bytes and no stage", &tooLarge, {}, nullptr},
+      {"2^24 - 1 bytes into a stage", &random, {S::diff8}, nullptr},
       {"largest input, second stage too large",
        &random,
        {S::runLength, S::runLength},
@@ -173,7 +175,9 @@ TEST(PackChain, AutoKeepsTheSmallestBlockEarliestOnATie) {
   for (uint8_t& b : noise) b = static_cast<uint8_t>(engine());
   Bytes ramp(4000);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i * 3);
-  const Bytes inputs[] = {{}, Bytes(1, 9), tileData(6001, 6), noise, ramp, Bytes(5000, 0)};
+  // "abab...": lz77 and huff8 both take 12 bytes, the least.
+  const Bytes pairs = test::bytesOf("abababababababab");
+  const Bytes inputs[] = {{}, Bytes(1, 9), tileData(6001, 6), noise, ramp, Bytes(5000, 0), pairs};
   for (const Bytes& in : inputs) {
     for (const bool vram : {false, true}) {
       SCOPED_TRACE("n = " + std::to_string(in.size()) + (vram ? ", vram" : ""));
@@ -194,6 +198,11 @@ TEST(PackChain, AutoKeepsTheSmallestBlockEarliestOnATie) {
       }
     }
   }
+  const AutoPackResult tie = packSmallest(pairs, {});
+  ASSERT_EQ(tie.candidates[1].chain, std::vector<S>{S::lz77});
+  ASSERT_EQ(tie.candidates[4].chain, std::vector<S>{S::huff8});
+  EXPECT_EQ(tie.candidates[1].size, tie.candidates[4].size);
+  EXPECT_EQ(tie.chain, std::vector<S>{S::lz77});
   // Nothing gains on noise: no encoding, which comes first.
   EXPECT_TRUE(packSmallest(noise, {}).chain.empty());
   // A ramp of constant steps is one value after diff8: a run.

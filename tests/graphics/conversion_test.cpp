@@ -133,6 +133,8 @@ TEST(ConvertMap, RendersBackInEveryLayoutReductionAndBankCount) {
        256, 2},
       {"affine default reduction", MapLayout::affine, std::nullopt, 1, 0, false, 7, 0, 128, 128, 3},
       {"affine none", MapLayout::affine, Reduction::none, 1, 8, false, 0, 0, 128, 128, 1},
+      // Wider than a screen block: still row by row.
+      {"affine 512", MapLayout::affine, Reduction::tiles, 1, 8, false, 0, 0, 512, 512, 2},
       {"padded flat", MapLayout::flat, Reduction::flips, 3, 0, false, 0, 0, 61, 19, 3},
   };
   for (const MapCase& c : cases) {
@@ -239,6 +241,13 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
                    o,
                    "affine maps use 8 bpp tiles; 4 bpp is refused",
                    {"map-layout", "bpp"}});
+  o = map(MapLayout::affine);
+  o.paletteBanks = 2;
+  cases.push_back({"affine banks",
+                   small,
+                   o,
+                   "affine maps have no palette banks",
+                   {"map-layout", "palette-banks"}});
   cases.push_back({"screenblock 128",
                    small,
                    map(MapLayout::screenblock),
@@ -248,14 +257,6 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   o = map(MapLayout::flat);
   o.paletteBanks = 17;
   cases.push_back({"17 banks", small, o, "palette banks must number 1 to 16", {"palette-banks"}});
-  o = map(MapLayout::flat);
-  o.paletteBanks = 4;
-  o.bankBase = 13;
-  cases.push_back({"bank base",
-                   small,
-                   o,
-                   "bank base 13 with 4 banks goes past bank 15",
-                   {"bank-base", "palette-banks"}});
   o = map(MapLayout::flat);
   o.reduce = Reduction::none;
   cases.push_back({"too many tiles",
@@ -300,6 +301,13 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   cases.push_back(
       {"layout outside maps", small, tiles, "--map-layout is for map mode", {"map-layout"}});
   tiles = GraphicsOptions{};
+  tiles.exactBanks = true;
+  cases.push_back({"exact banks outside maps",
+                   small,
+                   tiles,
+                   "--palette-banks-exact is for map mode",
+                   {"palette-banks-exact"}});
+  tiles = GraphicsOptions{};
   tiles.bpp = 16;
   cases.push_back(
       {"16 bpp tiles", small, tiles, "16 bpp is not offered; tiles take 4 or 8", {"bpp"}});
@@ -328,6 +336,13 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
                    "a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)",
                    {"transparent", "transparent-index", "bpp"}});
   bitmap.transparentColor.reset();
+  bitmap.paletteSize = 16;
+  cases.push_back({"palette size of a 16 bpp bitmap",
+                   small,
+                   bitmap,
+                   "a 16 bpp bitmap has no palette",
+                   {"palette-size", "bpp"}});
+  bitmap.paletteSize = 0;
   bitmap.transparentIndex = 1;
   cases.push_back({"transparent index in a 16 bpp bitmap",
                    small,
@@ -386,6 +401,82 @@ TEST(ConvertMap, BankFailureNamesTheTileByItsPixelPosition) {
             "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile "
             "at pixel 16,0 is the first left without one)");
   EXPECT_EQ(result.options, OptionNames{"palette-banks"});
+}
+
+// An indexed picture of `cells` 8x8 cells side by side, cell c using
+// indices 15c+1 to 15c+15 (one whole bank each); entry 0, the backdrop, is
+// a colour of its own so that it shows in every bank.
+Picture bankPicture(uint32_t cells) {
+  Picture picture;
+  picture.kind = PictureKind::indexed;
+  picture.width = 8 * cells;
+  picture.height = 8;
+  picture.palette.push_back(Rgba{248, 0, 8, 255});
+  for (uint32_t i = 1; i <= 15 * cells; ++i)
+    picture.palette.push_back(Rgba{static_cast<uint8_t>(i), 8, static_cast<uint8_t>(255 - i)});
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x)
+      picture.indices.push_back(static_cast<uint8_t>(x / 8 * 15 + (x % 8 + y) % 15 + 1));
+  }
+  return picture;
+}
+
+TEST(ConvertMap, BanksWrittenAreTheOnesUsedUnlessAskedExactly) {
+  struct Case {
+    const char* name;
+    uint32_t cellsUsed;  // = banks the picture needs
+    uint32_t banks;
+    bool exact;
+    uint32_t bankBase;
+    uint32_t written;  // banks in the palette; 0: refused with `reason`
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"two used of up to four", 2, 4, false, 0, 2, ""},
+      {"two used from bank 14", 2, 4, false, 14, 2, ""},
+      {"all sixteen from bank 0", 16, 16, false, 0, 16, ""},
+      {"exactly four", 2, 4, true, 0, 4, ""},
+      {"exactly four from bank 12", 2, 4, true, 12, 4, ""},
+      {"three used from bank 14", 3, 4, false, 14, 0,
+       "bank base 14 with 3 banks goes past bank 15"},
+      {"exactly four from bank 13", 2, 4, true, 13, 0,
+       "bank base 13 with 4 banks goes past bank 15"},
+      {"more needed than allowed", 3, 2, false, 0, 0,
+       "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile at "
+       "pixel 16,0 is the first left without one)"},
+  };
+  for (const Case& c : cases) {
+    const Picture picture = bankPicture(c.cellsUsed);
+    GraphicsOptions options;
+    options.mode = GraphicsMode::map;
+    options.layout = MapLayout::flat;
+    options.paletteBanks = c.banks;
+    options.exactBanks = c.exact;
+    options.bankBase = c.bankBase;
+    const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    if (c.written == 0) {
+      EXPECT_FALSE(result.ok) << c.name;
+      EXPECT_EQ(result.reason, c.reason) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result.ok) << c.name << ": " << result.reason;
+    const GraphicsOutput& out = result.output;
+    EXPECT_EQ(out.paletteBanks, c.written) << c.name;
+    EXPECT_EQ(out.paletteCount, 16 * c.written) << c.name;
+    ASSERT_EQ(out.palette.size(), 32 * c.written) << c.name;
+    for (uint32_t b = 0; b < c.written; ++b) {
+      // Entry 0 of every bank is the backdrop (red 31, blue 1); banks beyond
+      // the ones used hold nothing else.
+      const auto entry = [&](uint32_t i) {
+        return out.palette[2 * (16 * b + i)] | out.palette[2 * (16 * b + i) + 1] << 8;
+      };
+      EXPECT_EQ(entry(0), 0x041F) << c.name << " bank " << b;
+      for (uint32_t i = 1; i < 16 && b >= c.cellsUsed; ++i)
+        EXPECT_EQ(entry(i), 0) << c.name << " bank " << b << " entry " << i;
+    }
+    for (uint32_t cell = 0; cell < c.cellsUsed; ++cell)
+      EXPECT_EQ(out.maps[0].bytes[2 * cell + 1] >> 4, c.bankBase + cell) << c.name;
+  }
 }
 
 TEST(ConvertMap, EqualStoredIndicesInDifferentBanksShareOneTile) {
@@ -524,6 +615,70 @@ TEST(ConvertMap, PaletteCutBelowAnEntryInUseWarns) {
                                           ? std::vector<std::string>{}
                                           : std::vector<std::string>{c.warning})
         << what;
+  }
+}
+
+// A palette may be asked as large as the depth or the banks hold, and no
+// larger.
+TEST(ConvertGraphics, PaletteSizeUpToTheCapacityIsWritten) {
+  const Picture picture = tiledPicture(16, 8, 2, 2, 10, 5);  // two banks of 10 colours
+  struct Case {
+    const char* name;
+    GraphicsMode mode;
+    uint32_t bpp;
+    uint32_t banks;
+    uint32_t paletteSize;
+    std::string reason;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"8 bpp tiles, 256", GraphicsMode::tiles, 8, 1, 256, ""},
+      {"8 bpp tiles, 257", GraphicsMode::tiles, 8, 1, 257,
+       "a palette of 257 entries is asked; 256 fit"},
+      {"8 bpp bitmap, 256", GraphicsMode::bitmap, 8, 1, 256, ""},
+      {"map with two banks, 32", GraphicsMode::map, 0, 2, 32, ""},
+      {"map with two banks used of four, 33", GraphicsMode::map, 0, 4, 33,
+       "a palette of 33 entries is asked; 32 fit"},
+  };
+  for (const Case& c : cases) {
+    GraphicsOptions options;
+    options.mode = c.mode;
+    options.bpp = c.bpp;
+    options.paletteBanks = c.banks;
+    options.paletteSize = c.paletteSize;
+    if (c.mode == GraphicsMode::map) options.layout = MapLayout::flat;
+    const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    EXPECT_EQ(result.reason, c.reason) << c.name;
+    if (c.reason.empty()) {
+      EXPECT_EQ(result.output.palette.size(), 2 * c.paletteSize) << c.name;
+    }
+  }
+}
+
+// A bitmap larger than the screen is converted all the same, with one
+// warning; the screen's own size and smaller pass without one.
+TEST(ConvertGraphics, BitmapsLargerThanTheScreenWarnOnce) {
+  struct Case {
+    uint32_t width, height, bpp;
+    bool warns;
+  };
+  const Case cases[] = {
+      {240, 160, 16, false}, {241, 160, 16, true}, {240, 161, 8, true},
+      {100, 300, 8, true},   {8, 8, 8, false},
+  };
+  for (const Case& c : cases) {
+    const Picture picture = tiledPicture(c.width, c.height, 3, 1, 10, 6);
+    GraphicsOptions options;
+    options.mode = GraphicsMode::bitmap;
+    options.bpp = c.bpp;
+    const GraphicsResult result = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_TRUE(result.ok) << what << ": " << result.reason;
+    EXPECT_EQ(result.output.bitmap.size(), size_t{c.width} * c.height * c.bpp / 8) << what;
+    const std::vector<std::string> expected =
+        c.warns ? std::vector<std::string>{"the bitmap of " + what +
+                                           " pixels does not fit the screen of 240x160"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(result.output.warnings, expected) << what;
   }
 }
 

@@ -149,13 +149,26 @@ TEST(ReadPngPicture, TransparentColourOfGreyAndRgbBecomesAlphaZero) {
   EXPECT_EQ(result.picture.pixels[1], (Rgba{1, 2, 4, 255}));
 }
 
+// Indices at or past the palette's end get opaque black entries up to the
+// highest; a palette that covers every index stays as stored.
 TEST(ReadPngPicture, IndexPastThePaletteGetsAnOpaqueBlackEntry) {
-  const Bytes file = test::makePalettePng(2, 1, 4, {{9, 9, 9}, {8, 8, 8}}, {1, 6});
-  const PictureResult result = readPicture(file);
-  ASSERT_TRUE(result.ok) << result.reason;
-  ASSERT_EQ(result.picture.palette.size(), 7u);
-  EXPECT_EQ(result.picture.palette[6], (Rgba{0, 0, 0, 255}));
-  EXPECT_EQ(result.picture.indices, (std::vector<uint8_t>{1, 6}));
+  struct Case {
+    std::vector<uint8_t> indices;
+    size_t paletteSize;
+  };
+  const Case cases[] = {{{1, 6}, 7}, {{1, 2}, 3}, {{0, 1}, 2}};
+  for (const Case& c : cases) {
+    const Bytes file = test::makePalettePng(2, 1, 4, {{9, 9, 9}, {8, 8, 8}}, c.indices);
+    const PictureResult result = readPicture(file);
+    const std::string what =
+        "indices " + std::to_string(c.indices[0]) + "," + std::to_string(c.indices[1]);
+    ASSERT_TRUE(result.ok) << what << ": " << result.reason;
+    ASSERT_EQ(result.picture.palette.size(), c.paletteSize) << what;
+    EXPECT_EQ(result.picture.palette[1], (Rgba{8, 8, 8, 255})) << what;
+    for (size_t i = 2; i < c.paletteSize; ++i)
+      EXPECT_EQ(result.picture.palette[i], (Rgba{0, 0, 0, 255})) << what << " entry " << i;
+    EXPECT_EQ(result.picture.indices, c.indices) << what;
+  }
 }
 
 Bytes smallRgbaPng() {
@@ -280,6 +293,78 @@ TEST(ReadPngPicture, ImageDataFarPastTheRowsIsRefusedBeforeItInflates) {
   EXPECT_FALSE(bomb.ok);
   EXPECT_EQ(bomb.reason,
             "corrupt PNG: the compressed image data goes on far past what the rows need");
+}
+
+// A zlib stream of stored deflate blocks holding `size` zero bytes: as
+// large in the file as it is inflated.
+Bytes storedZeros(size_t size) {
+  Bytes out{0x78, 0x01};
+  do {
+    const size_t block = std::min<size_t>(size, 65535);
+    size -= block;
+    out.push_back(size == 0 ? 1 : 0);  // final block?, stored
+    out.push_back(static_cast<uint8_t>(block));
+    out.push_back(static_cast<uint8_t>(block >> 8));
+    out.push_back(static_cast<uint8_t>(~block));
+    out.push_back(static_cast<uint8_t>(~block >> 8));
+    out.insert(out.end(), block, 0);
+  } while (size > 0);
+  out.insert(out.end(), 4, 0);  // Adler-32, not checked for image data
+  return out;
+}
+
+// A 1024x64 grey picture (rows of 1025 bytes with the filter byte) whose
+// image data is one stream of `streamBytes` bytes: black rows, then zeros
+// that the rows do not need.
+Bytes greyPngWithStoredData(size_t streamBytes) {
+  test::PngFixture fixture;
+  fixture.width = 1024;
+  fixture.height = 64;
+  fixture.color = test::PngColor::grey;
+  fixture.samples.assign(1024 * 64, 0);
+  Bytes file = test::makePng(fixture);
+  const size_t idat = test::findPngChunk(file, "IDAT");
+  const size_t length = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
+                        size_t{file[idat + 2]} << 8 | file[idat + 3];
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(idat),
+             file.begin() + static_cast<std::ptrdiff_t>(idat + 12 + length));
+  // Stored blocks cost 5 bytes each beside their data.
+  const size_t payload = streamBytes - 6 - 5 * ((streamBytes + 65534) / 65535);
+  test::insertPngChunk(file, "IEND", "IDAT", storedZeros(payload));
+  return file;
+}
+
+TEST(ReadPngPicture, ImageDataIsReadUpToItsBoundAndNoFurther) {
+  // The bound: three times the 65600 bytes of rows, and 64 KiB.
+  constexpr size_t kBound = 3 * 65600 + 65536;
+  struct Case {
+    size_t streamBytes;
+    bool ok;
+  };
+  const Case cases[] = {{66000, true}, {kBound - 1000, true}, {kBound + 1000, false}};
+  for (const Case& c : cases) {
+    const PictureResult result = readPicture(greyPngWithStoredData(c.streamBytes));
+    EXPECT_EQ(result.ok, c.ok) << c.streamBytes << " bytes: " << result.reason;
+    if (!c.ok) {
+      EXPECT_EQ(result.reason,
+                "corrupt PNG: the compressed image data goes on far past what the rows need");
+    }
+  }
+}
+
+TEST(ReadPngPicture, LargeChunksAfterTheImageDataAreSkipped) {
+  // The bound on the image data ends with it: chunks behind it of many
+  // times the picture's size are skipped, whatever their kind.
+  for (const std::string_view type : {"tEXt", "prVt"}) {
+    Bytes data = test::bytesOf("Comment");
+    data.push_back(0);
+    data.resize(300 * 1024, 'x');
+    Bytes file = smallRgbaPng();
+    test::insertPngChunk(file, "IEND", type, data);
+    const PictureResult result = readPicture(file);
+    ASSERT_TRUE(result.ok) << type << ": " << result.reason;
+    EXPECT_EQ(result.picture.pixels[15], (Rgba{0x11, 0x22, 0x33, 0x44})) << type;
+  }
 }
 
 TEST(ReadPicture, FormatComesFromTheFirstBytes) {

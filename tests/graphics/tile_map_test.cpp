@@ -86,21 +86,41 @@ TEST(ReduceTiles, MatchesThePairwiseReferenceOnRandomMaps) {
   }
 }
 
+// A cell that several orientations of one symmetric tile give takes the
+// earliest in the rule's order: as is, horizontal, vertical, both.
 TEST(ReduceTiles, ASymmetricTileTakesTheEarliestOrientation) {
-  // A tile equal to its own horizontal mirror: a cell that is its vertical
-  // mirror is also its double mirror; the rule names vertical first.
-  Tile tile(64, 0);
-  tile[0] = tile[7] = 1;  // top corners
-  Tile upsideDown(64, 0);
-  upsideDown[56] = upsideDown[63] = 1;
-  std::vector<uint8_t> cells = tile;
-  cells.insert(cells.end(), upsideDown.begin(), upsideDown.end());
-  cells.insert(cells.end(), tile.begin(), tile.end());
-  const TileReduction reduced = reduceTiles(cells, Reduction::flips, false);
-  EXPECT_EQ(reduced.tileCount(), 1u);
-  EXPECT_EQ(reduced.cellFlip, (std::vector<uint8_t>{0, kFlipV, 0}));
-  // Without flips the mirrored cell is a tile of its own.
-  EXPECT_EQ(reduceTiles(cells, Reduction::tiles, false).cellTile, (std::vector<uint32_t>{0, 1, 0}));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> ones;  // pixels x,y of value 1 in the tile
+    uint8_t cellFlip;                       // the cell is the tile seen so
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      // Equal to its horizontal mirror: vertical and both give the cell.
+      {"mirror-symmetric, upside down", {{0, 0}, {7, 0}}, kFlipV, kFlipV},
+      // Equal to its vertical mirror: horizontal and both give the cell.
+      {"symmetric top to bottom, mirrored", {{0, 0}, {0, 7}}, kFlipH, kFlipH},
+      // Equal to itself turned 180 degrees but to neither mirror: the
+      // horizontal and the vertical mirror are one cell.
+      {"turned, mirrored", {{0, 0}, {7, 7}}, kFlipH, kFlipH},
+      {"turned, upside down", {{0, 0}, {7, 7}}, kFlipV, kFlipH},
+  };
+  for (const Case& c : cases) {
+    Tile tile(64, 0);
+    for (const auto& [x, y] : c.ones) tile[y * 8 + x] = 1;
+    Tile seen(64);
+    flipTile(tile.data(), c.cellFlip, seen.data());
+    std::vector<uint8_t> cells = tile;
+    cells.insert(cells.end(), seen.begin(), seen.end());
+    cells.insert(cells.end(), tile.begin(), tile.end());
+    const TileReduction reduced = reduceTiles(cells, Reduction::flips, false);
+    EXPECT_EQ(reduced.tileCount(), 1u) << c.name;
+    EXPECT_EQ(reduced.cellFlip, (std::vector<uint8_t>{0, c.expected, 0})) << c.name;
+    // Without flips the oriented cell is a tile of its own.
+    EXPECT_EQ(reduceTiles(cells, Reduction::tiles, false).cellTile,
+              (std::vector<uint32_t>{0, 1, 0}))
+        << c.name;
+  }
 }
 
 TEST(ReduceTiles, BlankTileIsTileZeroEvenWhenUnused) {

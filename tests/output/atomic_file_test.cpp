@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/file_output.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
 

@@ -154,6 +154,11 @@ std::string applyBlankTile(GfxSettings& s, std::string_view v) {
   return {};
 }
 std::string applyPaletteBanks(GfxSettings& s, std::string_view v) {
+  s.graphics.exactBanks = false;
+  return parseNumber(v, 1, 16, s.graphics.paletteBanks);
+}
+std::string applyPaletteBanksExact(GfxSettings& s, std::string_view v) {
+  s.graphics.exactBanks = true;
   return parseNumber(v, 1, 16, s.graphics.paletteBanks);
 }
 std::string applyBankBase(GfxSettings& s, std::string_view v) {
@@ -169,7 +174,7 @@ std::string applyVerbose(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 28> kOptions{{
+constexpr std::array<Row, 29> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -218,8 +223,14 @@ constexpr std::array<Row, 28> kOptions{{
     {"--tile-base", "tile-base", "N", "map: index of the first tile (default 0)", &applyTileBase},
     {"--blank-tile", "blank-tile", "", "map: tile 0 is blank, for every empty cell",
      &applyBlankTile},
-    {"--palette-banks", "palette-banks", "N", "map: up to N banks of 16 colours (default 1)",
+    {"--palette-banks", "palette-banks", "N",
+     "map: up to N banks of 16 colours (default 1);\n"
+     "the palette holds the banks used",
      &applyPaletteBanks},
+    {"--palette-banks-exact", "palette-banks-exact", "N",
+     "map: as --palette-banks, but exactly N banks\n"
+     "are written",
+     &applyPaletteBanksExact},
     {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
     {"--verbose", "verbose", "", "one line on standard output: tiles, banks, sizes", &applyVerbose},
