@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,6 +325,29 @@ TEST_P(addAssets, FoldersGiveEveryFileNamedByItsPath) {
   const std::string now = included();
   EXPECT_NE(now.find("#include \"enemies_rat.h\"\n"), std::string::npos) << now;
   EXPECT_EQ(now.find("asset_1level"), std::string::npos) << now;
+}
+
+// The function's table of tarn's one-letter options against tarn's own help:
+// the same letters with the same long names (-h, the help, aside).
+TEST(addAssetsTable, OneLetterOptionsAreTarns) {
+  const std::string module = test::readText(fs::path(TARN_SOURCE_DIR) / "cmake/TarnAssets.cmake");
+  std::smatch table;
+  ASSERT_TRUE(
+      std::regex_search(module, table, std::regex(R"(set\(_TARN_SHORT_OPTIONS ([^)]*)\))")));
+  std::set<std::string> inModule;
+  std::istringstream entries(table[1].str());
+  for (std::string entry; entries >> entry;) inModule.insert(entry);
+
+  std::set<std::string> inHelp;
+  const std::regex option(R"(\n  -([A-Za-z]),--([a-z0-9-]+))");
+  for (const char* command : {"gfx", "pack"}) {
+    const RunResult help = test::runTool(TARN_PATH, {command, "--help"}, fs::current_path());
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (std::sregex_iterator at(help.out.begin(), help.out.end(), option), end; at != end; ++at) {
+      if ((*at)[1] != "h") inHelp.insert((*at)[1].str() + "=" + (*at)[2].str());
+    }
+  }
+  EXPECT_EQ(inModule, inHelp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, addAssets, testing::Values("Ninja", "Unix Makefiles"),
