@@ -1,0 +1,86 @@
+#pragma once
+// Fitting the colours of units (tiles, or sprites where a sprite takes one
+// bank) into the fewest palette banks of kBankColors colours each; index 0,
+// transparent, is in every bank and in no unit's colour list.
+//
+// Input: per unit, its distinct 15-bit colours in order of first use (for a
+// tile or sprite: its pixels row by row). A colour listed twice in a unit
+// counts once.
+//
+// Two rules:
+//   firstFit  the rule of assignBanks (graphics/palette_banks.h), on colour
+//             sets instead of cells: distinct sets in order of first use,
+//             stably sorted by decreasing size, each into the first bank
+//             whose colours with its own number at most 15, else a new bank.
+//   fewest    first-fit, then a search for fewer banks. First-fit's result
+//             is kept unless the search finds strictly fewer banks, so where
+//             first-fit already needs the fewest, its output is unchanged.
+//
+// The search. Equal sets are merged and sets contained in another set are
+// dropped (any bank holding the larger holds the smaller). A lower bound is
+// the largest of ceil(distinct colours / 15) and the size of a clique of
+// sets no two of which fit one bank together (found greedily from up to 64
+// starting sets); when first-fit meets it, no search runs. Otherwise a
+// depth-first branch and bound places the sets in decreasing size (ties in
+// order of first use): a set that an open bank already holds goes there and
+// nowhere else; else into each open bank it fits, most shared colours first,
+// then into one new bank (all new banks are alike, so one branch covers
+// them). A branch is cut when its open banks plus the banks that the colours
+// not yet placed need beyond the open banks' free room reach the best count
+// found. The search stops at the lower bound, when it has tried every
+// branch (the result is then the fewest possible: `proven`), or after
+// BankFitOptions::nodeBudget placements (default kDefaultNodeBudget, one
+// million, about 0.1 s), keeping the best found.
+//
+// Output of both rules, in one form: every unit takes the FIRST bank that
+// holds all its colours (for first-fit that is the bank the rule chose);
+// each bank lists the colours of its units in order of first use, units in
+// order, each unit's colours in its order, so bank-local index i + 1 is
+// bankColors[bank][i]; banks that no unit takes are dropped. For first-fit
+// this gives exactly assignBanks' banks and colour order.
+//
+// Deterministic: the same input and options give the same output.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "graphics/palette_banks.h"
+
+namespace tarn {
+
+enum class BankRule { fewest, firstFit };
+
+/// Search placements tried before the best found is kept unproven.
+inline constexpr uint64_t kDefaultNodeBudget = 1'000'000;
+
+struct BankFitOptions {
+  BankRule rule = BankRule::fewest;
+  uint32_t maxBanks = 16;                    ///< more banks than this is a refusal
+  uint64_t nodeBudget = kDefaultNodeBudget;  ///< bound of the search (fewest only)
+};
+
+struct BankFit {
+  bool ok = false;
+  /// When !ok: a unit with more than 15 colours (named by its number from 0),
+  /// or the count of banks needed and the count allowed. One clause.
+  std::string reason;
+  std::vector<uint8_t> unitBank;                  ///< per unit, counted from 0 (when ok)
+  std::vector<std::vector<uint16_t>> bankColors;  ///< per bank, 15-bit colours (when ok)
+  /// Banks of the result (also when !ok for too many banks; 0 when a unit
+  /// has too many colours). At least 1: no units, or units without colours,
+  /// give one empty bank, as assignBanks does.
+  uint32_t banksNeeded = 0;
+  uint32_t firstFitBanks = 0;  ///< banks first-fit needs
+  uint32_t lowerBound = 0;     ///< no assignment needs fewer (fewest only)
+  bool proven = false;         ///< banksNeeded is the fewest possible
+  uint64_t nodes = 0;          ///< placements the search tried
+};
+
+/// Fits `unitColors` (per unit, its distinct 15-bit colours in order of
+/// first use) into banks by `options.rule`.
+BankFit fitBanks(std::span<const std::vector<uint16_t>> unitColors,
+                 const BankFitOptions& options = {});
+
+}  // namespace tarn

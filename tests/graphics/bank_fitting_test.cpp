@@ -1,0 +1,306 @@
+// Bank fitting: first-fit against assignBanks on cells, the fewest banks
+// against the exhaustive partition reference, crafted instances, refusals.
+
+#include "graphics/bank_fitting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "support/bank_reference.h"
+
+namespace tarn {
+namespace {
+
+using Units = std::vector<std::vector<uint16_t>>;
+
+// The contract every result keeps: banks of at most 15 distinct colours,
+// each unit in the first bank holding all its colours, every bank taken.
+void expectValid(const Units& units, const BankFit& fit) {
+  ASSERT_TRUE(fit.ok) << fit.reason;
+  ASSERT_EQ(fit.unitBank.size(), units.size());
+  ASSERT_EQ(fit.bankColors.size(), fit.banksNeeded);
+  std::vector<std::set<uint16_t>> banks;
+  for (const auto& colours : fit.bankColors) {
+    banks.emplace_back(colours.begin(), colours.end());
+    EXPECT_EQ(banks.back().size(), colours.size()) << "a colour listed twice in a bank";
+    EXPECT_LE(colours.size(), kBankColors);
+  }
+  std::vector<bool> taken(banks.size(), false);
+  for (size_t u = 0; u < units.size(); ++u) {
+    const auto holds = [&](const std::set<uint16_t>& bank) {
+      return std::all_of(units[u].begin(), units[u].end(),
+                         [&](uint16_t c) { return bank.count(c) != 0; });
+    };
+    const auto first = std::find_if(banks.begin(), banks.end(), holds);
+    ASSERT_NE(first, banks.end()) << "unit " << u;
+    EXPECT_EQ(fit.unitBank[u], first - banks.begin()) << "unit " << u;
+    taken[fit.unitBank[u]] = true;
+  }
+  if (!units.empty()) {
+    EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), [](bool t) { return t; }));
+  }
+}
+
+BankFit fitBy(const Units& units, BankRule rule, uint32_t maxBanks = 16) {
+  BankFitOptions options;
+  options.rule = rule;
+  options.maxBanks = maxBanks;
+  return fitBanks(units, options);
+}
+
+std::vector<uint16_t> run(uint16_t first, uint16_t count) {
+  std::vector<uint16_t> colours;
+  for (uint16_t i = 0; i < count; ++i) colours.push_back(static_cast<uint16_t>(first + i));
+  return colours;
+}
+
+// Cells of 64 pixels whose colours come from a few overlapping pools, so
+// that bank counts vary from one seed to the next and first-fit sometimes
+// has to open a bank late; with the units they make for fitBanks (a
+// cell's non-zero indices in order of first use).
+struct CellCase {
+  std::vector<uint8_t> cells;
+  Units units;
+};
+
+CellCase randomCells(uint32_t seed) {
+  std::mt19937 random(seed);
+  CellCase c;
+  const uint32_t count = 1 + random() % 40;
+  for (uint32_t t = 0; t < count; ++t) {
+    const uint32_t base = 1 + random() % 40;
+    const uint32_t spread = 1 + random() % 20;
+    const uint32_t wanted = 1 + random() % 15;
+    std::vector<uint8_t> palette{0};
+    while (palette.size() <= wanted)
+      palette.push_back(static_cast<uint8_t>(base + random() % spread));
+    std::vector<uint16_t> unit;
+    for (uint32_t i = 0; i < 64; ++i) {
+      const uint8_t index = palette[random() % palette.size()];
+      c.cells.push_back(index);
+      if (index != 0 && std::find(unit.begin(), unit.end(), index) == unit.end())
+        unit.push_back(index);
+    }
+    c.units.push_back(unit);
+  }
+  return c;
+}
+
+TEST(FitBanks, FirstFitGivesAssignBanksBanksAndColourOrder) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    const CellCase c = randomCells(seed);
+    const BankAssignment expected = assignBanks(c.cells, 16);
+    for (const BankRule rule : {BankRule::firstFit, BankRule::fewest}) {
+      const BankFit fit = fitBy(c.units, rule);
+      if (rule == BankRule::firstFit) {
+        ASSERT_EQ(fit.ok, expected.ok) << fit.reason;
+      }
+      if (!expected.ok) continue;
+      ASSERT_TRUE(fit.ok) << fit.reason;
+      EXPECT_EQ(fit.firstFitBanks, expected.banksNeeded);
+      // The fewest rule keeps first-fit's output whenever it found no fewer banks.
+      if (rule == BankRule::fewest && fit.banksNeeded < expected.banksNeeded) continue;
+      EXPECT_EQ(fit.unitBank, expected.cellBank);
+      ASSERT_EQ(fit.bankColors.size(), expected.bankColors.size());
+      for (size_t b = 0; b < fit.bankColors.size(); ++b) {
+        EXPECT_EQ(fit.bankColors[b], std::vector<uint16_t>(expected.bankColors[b].begin(),
+                                                           expected.bankColors[b].end()));
+      }
+    }
+  }
+}
+
+// Up to 12 distinct sets (and repeats and subsets of earlier ones) of 1 to
+// 12 colours from a pool of 14 to 40: tight enough that sets share banks
+// in many ways.
+Units randomSets(uint32_t seed) {
+  std::mt19937 random(seed);
+  Units units;
+  const uint32_t pool = 14 + random() % 27;
+  const uint32_t count = 1 + random() % 12;
+  while (units.size() < count) {
+    std::vector<uint16_t> set;
+    if (!units.empty() && random() % 5 == 0) {
+      set = units[random() % units.size()];  // a repeat, or below a subset of one
+      if (random() % 2 && set.size() > 1) set.resize(1 + random() % (set.size() - 1));
+    } else {
+      const uint32_t size = 1 + random() % 12;
+      while (set.size() < size) {
+        const uint16_t colour = static_cast<uint16_t>(0x100 + random() % pool);
+        if (std::find(set.begin(), set.end(), colour) == set.end()) set.push_back(colour);
+      }
+    }
+    units.push_back(set);
+  }
+  return units;
+}
+
+TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
+  uint32_t firstFitBeaten = 0;
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE(seed);
+    const Units units = randomSets(seed);
+    const uint32_t fewest = test::fewestBanksByPartition(units);
+    const BankFit fit = fitBy(units, BankRule::fewest, 256);
+    expectValid(units, fit);
+    EXPECT_EQ(fit.banksNeeded, fewest);
+    EXPECT_TRUE(fit.proven);
+    EXPECT_LE(fit.lowerBound, fewest);
+    const BankFit firstFit = fitBy(units, BankRule::firstFit, 256);
+    expectValid(units, firstFit);
+    EXPECT_EQ(fit.firstFitBanks, firstFit.banksNeeded);
+    if (firstFit.banksNeeded == fewest) {
+      EXPECT_EQ(fit.unitBank, firstFit.unitBank);
+      EXPECT_EQ(fit.bankColors, firstFit.bankColors);
+    } else {
+      ++firstFitBeaten;
+    }
+  }
+  // The instances must include some where the search has work to do.
+  EXPECT_GT(firstFitBeaten, 0u);
+}
+
+struct CraftedCase {
+  const char* name;
+  Units units;
+  uint32_t firstFitBanks;
+  uint32_t fewest;
+};
+
+TEST(FitBanks, CraftedInstances) {
+  const CraftedCase cases[] = {
+      // Disjoint sets of 6, 6, 5, 5, 4, 4 colours: first-fit fills bank 0
+      // with 6 + 6 and bank 1 with 5 + 5 + 4, leaving the last 4 a third
+      // bank; 6 + 5 + 4 twice fills two banks exactly.
+      {"first-fit needs a third bank",
+       {run(1, 6), run(11, 6), run(21, 5), run(31, 5), run(41, 4), run(51, 4)},
+       3,
+       2},
+      {"sets sharing colours fill one bank", {run(1, 10), run(5, 10), run(3, 6)}, 1, 1},
+      {"pairwise too many for one bank", {run(1, 8), run(20, 8), run(40, 8)}, 3, 3},
+      {"a full bank and a subset of it", {run(1, 3), run(1, 15)}, 1, 1},
+      {"units without colours take bank 0", {{}, run(1, 15), {}, run(20, 15)}, 2, 2},
+      {"a colour listed twice counts once", {{5, 6, 5, 6}, run(100, 13)}, 1, 1},
+      {"no units: one empty bank", {}, 1, 1},
+  };
+  for (const CraftedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BankFit fit = fitBy(c.units, BankRule::fewest);
+    expectValid(c.units, fit);
+    EXPECT_EQ(fit.firstFitBanks, c.firstFitBanks);
+    EXPECT_EQ(fit.banksNeeded, c.fewest);
+    EXPECT_TRUE(fit.proven);
+    const BankFit firstFit = fitBy(c.units, BankRule::firstFit);
+    expectValid(c.units, firstFit);
+    EXPECT_EQ(firstFit.banksNeeded, c.firstFitBanks);
+  }
+}
+
+TEST(FitBanks, BankColoursInOrderOfFirstUse) {
+  // Two banks: {9..23} and {1..8}, units 0 and 2 in bank 1, unit 1 (placed
+  // first, as the largest) in bank 0. Colours are listed from the units in
+  // order, each unit's colours in its order.
+  const Units units = {{3, 1, 2}, run(9, 15), {8, 7, 6, 5, 4, 3, 2, 1}};
+  const BankFit fit = fitBy(units, BankRule::fewest);
+  expectValid(units, fit);
+  EXPECT_EQ(fit.unitBank, (std::vector<uint8_t>{1, 0, 1}));
+  ASSERT_EQ(fit.bankColors.size(), 2u);
+  EXPECT_EQ(fit.bankColors[0], run(9, 15));
+  EXPECT_EQ(fit.bankColors[1], (std::vector<uint16_t>{3, 1, 2, 8, 7, 6, 5, 4}));
+}
+
+struct RefusalCase {
+  const char* name;
+  Units units;
+  BankRule rule;
+  uint32_t maxBanks;
+  const char* reason;
+};
+
+TEST(FitBanks, Refusals) {
+  const Units sixFiveFour = {run(1, 6), run(11, 6), run(21, 5), run(31, 5), run(41, 4), run(51, 4)};
+  const RefusalCase cases[] = {
+      {"a unit of 16 colours",
+       {run(1, 3), run(1, 3), run(10, 16)},
+       BankRule::fewest,
+       16,
+       "unit 2 has 16 colours; a palette bank holds 15 beside the transparent index 0"},
+      {"more colours than the banks hold",
+       {run(1, 15), run(16, 15), run(31, 1)},
+       BankRule::fewest,
+       2,
+       "the colours need at least 3 palette banks of 15 colours; 2 are allowed"},
+      {"first-fit alone needs a bank more", sixFiveFour, BankRule::firstFit, 2,
+       "the colours need by first-fit 3 palette banks of 15 colours; 2 are allowed"},
+      {"the fewest exceed the maximum",
+       {run(1, 8), run(20, 8), run(40, 8)},
+       BankRule::fewest,
+       2,
+       "the colours need 3 palette banks of 15 colours; 2 are allowed"},
+      {"one bank allowed",
+       {run(1, 8), run(20, 8)},
+       BankRule::fewest,
+       1,
+       "the colours need at least 2 palette banks of 15 colours; 1 is allowed"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BankFit fit = fitBy(c.units, c.rule, c.maxBanks);
+    EXPECT_FALSE(fit.ok);
+    EXPECT_EQ(fit.reason, c.reason);
+    EXPECT_TRUE(fit.unitBank.empty());
+  }
+  // Where first-fit alone is refused, the fewest fit in the same banks.
+  EXPECT_TRUE(fitBy(sixFiveFour, BankRule::fewest, 2).ok);
+}
+
+// Sprites of `minColours` to 15 colours drawn from 16 disjoint groups of 15,
+// so 16 banks suffice and are needed once every group's colours are used.
+Units hiddenGroups(uint32_t seed, uint32_t minColours, uint32_t sprites) {
+  std::mt19937 random(seed);
+  Units units;
+  for (uint32_t s = 0; s < sprites; ++s) {
+    const uint32_t group = random() % 16;
+    std::vector<uint16_t> local = run(0, 15);
+    std::shuffle(local.begin(), local.end(), random);
+    local.resize(minColours + random() % (16 - minColours));
+    for (uint16_t& c : local) c = static_cast<uint16_t>(group * 15 + c + 1);
+    units.push_back(local);
+  }
+  return units;
+}
+
+TEST(FitBanks, HiddenGroupsNeedSixteenBanks) {
+  // With 8 or more colours no two groups share a bank, so first-fit finds
+  // the groups too; with 3 or more, first-fit mixes groups and the search
+  // must find them again.
+  for (const uint32_t minColours : {8u, 3u}) {
+    SCOPED_TRACE(minColours);
+    const Units units = hiddenGroups(minColours, minColours, 256);
+    const BankFit fit = fitBy(units, BankRule::fewest);
+    expectValid(units, fit);
+    EXPECT_EQ(fit.banksNeeded, 16u);
+    EXPECT_TRUE(fit.proven);
+    EXPECT_GE(fit.firstFitBanks, fit.banksNeeded);
+  }
+}
+
+TEST(FitBanks, BudgetKeepsTheBestFoundAndIsDeterministic) {
+  const Units units = hiddenGroups(7, 3, 256);
+  BankFitOptions options;
+  options.nodeBudget = 50;
+  const BankFit first = fitBanks(units, options);
+  expectValid(units, first);
+  EXPECT_LE(first.banksNeeded, first.firstFitBanks);
+  EXPECT_LE(first.nodes, options.nodeBudget + 1);
+  const BankFit again = fitBanks(units, options);
+  EXPECT_EQ(again.unitBank, first.unitBank);
+  EXPECT_EQ(again.bankColors, first.bankColors);
+}
+
+}  // namespace
+}  // namespace tarn
