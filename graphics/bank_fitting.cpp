@@ -223,6 +223,101 @@ uint32_t lowerBoundOf(const Prepared& p, const std::vector<uint32_t>& sets) {
   return bound;
 }
 
+// Greedy merging, a second upper bound: every set starts as its own bank
+// and the two banks sharing the most colours (ties: the fuller union, then
+// the lower pair of indices) whose union fits are merged, until no two fit.
+// Sets of one palette share colours, so they gather before banks of
+// unrelated colours are paired; first-fit, placing by size alone, mixes them.
+// Each bank keeps its best partner, recomputed only where a merge touched it.
+class Merging {
+ public:
+  Merging(const Prepared& p, const std::vector<uint32_t>& sets) : banks_{p.groups.words, {}} {
+    for (const uint32_t g : sets) {
+      banks_.add();
+      std::copy_n(p.groups.row(g), banks_.words, banks_.row(banks_.size() - 1));
+      count_.push_back(p.groupCount[g]);
+    }
+    alive_.assign(count_.size(), true);
+    partner_.resize(count_.size());
+    for (uint32_t a = 0; a < count_.size(); ++a) partner_[a] = bestPartner(a);
+  }
+
+  /// The merged banks, in order of their largest set.
+  Rows run();
+
+ private:
+  struct Pair {
+    uint32_t shared = 0;
+    uint32_t united = 0;
+    uint32_t other = kNewBank;  ///< kNewBank: no bank fits with this one
+  };
+
+  // Whether pair x (of bank a) is better than pair y (of bank b).
+  static bool better(const Pair& x, uint32_t a, const Pair& y, uint32_t b) {
+    if (x.other == kNewBank || y.other == kNewBank)
+      return y.other == kNewBank && x.other != kNewBank;
+    if (x.shared != y.shared) return x.shared > y.shared;
+    if (x.united != y.united) return x.united > y.united;
+    const auto lowHigh = [](uint32_t i, uint32_t j) {
+      return std::pair{std::min(i, j), std::max(i, j)};
+    };
+    return lowHigh(a, x.other) < lowHigh(b, y.other);
+  }
+
+  Pair pairWith(uint32_t a, uint32_t b) const {
+    const uint32_t united = unionCount(banks_.row(a), banks_.row(b), banks_.words);
+    if (united > kBankColors) return {};
+    return {count_[a] + count_[b] - united, united, b};
+  }
+
+  Pair bestPartner(uint32_t a) const {
+    Pair best;
+    for (uint32_t b = 0; b < count_.size(); ++b) {
+      if (b == a || !alive_[b]) continue;
+      const Pair candidate = pairWith(a, b);
+      if (better(candidate, a, best, a)) best = candidate;
+    }
+    return best;
+  }
+
+  Rows banks_;
+  std::vector<uint32_t> count_;
+  std::vector<bool> alive_;
+  std::vector<Pair> partner_;
+};
+
+Rows Merging::run() {
+  const uint32_t n = static_cast<uint32_t>(count_.size());
+  for (;;) {
+    uint32_t a = kNewBank;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (alive_[i] && (a == kNewBank || better(partner_[i], i, partner_[a], a))) a = i;
+    }
+    if (a == kNewBank || partner_[a].other == kNewBank) break;
+    const uint32_t b = std::max(a, partner_[a].other);
+    a = std::min(a, partner_[a].other);
+    uniteInto(banks_.row(a), banks_.row(b), banks_.words);
+    count_[a] = countOf(banks_.row(a), banks_.words);
+    alive_[b] = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!alive_[i]) continue;
+      if (i == a || partner_[i].other == a || partner_[i].other == b) {
+        partner_[i] = bestPartner(i);
+      } else {
+        const Pair withA = pairWith(i, a);
+        if (better(withA, i, partner_[i], i)) partner_[i] = withA;
+      }
+    }
+  }
+  Rows merged{banks_.words, {}};
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!alive_[i]) continue;
+    merged.add();
+    std::copy_n(banks_.row(i), banks_.words, merged.row(merged.size() - 1));
+  }
+  return merged;
+}
+
 class Search {
  public:
   Search(const Prepared& p, const std::vector<uint32_t>& sets, uint32_t best, uint32_t lowerBound,
@@ -283,8 +378,14 @@ class Search {
   std::vector<Word> covered_, savedBank_, savedCovered_;
   uint32_t open_ = 0;
   uint32_t freeSlots_ = 0;  ///< colours the open banks can still take
+  struct Option {
+    uint32_t added;
+    uint32_t bank;
+  };
+
   std::vector<Frame> frames_;
   std::vector<uint32_t> choices_;
+  std::vector<Option> options_;  ///< scratch of enter(), kept to reuse its memory
 };
 
 // Pushes the frame that places set `depth`, with its choices (none when the
@@ -302,22 +403,22 @@ void Search::enter(size_t depth) {
   const uint32_t beyond = uncovered > freeSlots_ ? uncovered - freeSlots_ : 0;
   if (open_ + (beyond + kBankColors - 1) / kBankColors >= best_) return;
   const Word* set = sets_.row(depth);
-  struct Option {
-    uint32_t added;
-    uint32_t bank;
-  };
-  std::vector<Option> options;
+  // Most shared colours first: fewest added, ties by bank index (an
+  // insertion sort, stable, on a few dozen banks at most).
+  options_.clear();
   for (uint32_t b = 0; b < open_; ++b) {
     const uint32_t added = missingCount(set, banks_.row(b), words_);
     if (added == 0) {
       choices_.push_back(b);  // holding the set changes nothing: no other choice is better
       return;
     }
-    if (bankCount_[b] + added <= kBankColors) options.push_back({added, b});
+    if (bankCount_[b] + added > kBankColors) continue;
+    options_.push_back({added, b});
+    for (size_t i = options_.size() - 1; i > 0 && options_[i - 1].added > options_[i].added; --i) {
+      std::swap(options_[i - 1], options_[i]);
+    }
   }
-  std::stable_sort(options.begin(), options.end(),
-                   [](const Option& a, const Option& b) { return a.added < b.added; });
-  for (const Option& option : options) choices_.push_back(option.bank);
+  for (const Option& option : options_) choices_.push_back(option.bank);
   choices_.push_back(kNewBank);
 }
 
@@ -451,9 +552,17 @@ BankFit fit(std::span<const std::vector<uint16_t>> unitColors, const BankFitOpti
   if (options.rule == BankRule::fewest) {
     const std::vector<uint32_t> sets = maximalGroups(p);
     result.lowerBound = lowerBoundOf(p, sets);
-    result.proven = result.firstFitBanks <= result.lowerBound;
+    uint32_t best = result.firstFitBanks;
+    if (best > result.lowerBound) {
+      Rows merged = Merging(p, sets).run();
+      if (merged.size() < best) {
+        best = static_cast<uint32_t>(merged.size());
+        banks = std::move(merged);
+      }
+    }
+    result.proven = best <= result.lowerBound;
     if (!result.proven) {
-      Search search(p, sets, result.firstFitBanks, result.lowerBound, options.nodeBudget);
+      Search search(p, sets, best, result.lowerBound, options.nodeBudget);
       if (search.run()) banks = search.bestBanks();
       result.proven = !search.exhausted();
       result.nodes = search.nodes();

@@ -20,17 +20,26 @@
 // dropped (any bank holding the larger holds the smaller). A lower bound is
 // the largest of ceil(distinct colours / 15) and the size of a clique of
 // sets no two of which fit one bank together (found greedily from up to 64
-// starting sets); when first-fit meets it, no search runs. Otherwise a
-// depth-first branch and bound places the sets in decreasing size (ties in
-// order of first use): a set that an open bank already holds goes there and
-// nowhere else; else into each open bank it fits, most shared colours first,
-// then into one new bank (all new banks are alike, so one branch covers
-// them). A branch is cut when its open banks plus the banks that the colours
-// not yet placed need beyond the open banks' free room reach the best count
-// found. The search stops at the lower bound, when it has tried every
+// starting sets); when first-fit meets it, nothing else runs. Otherwise
+// greedy merging gives a second candidate: every set starts as its own bank
+// and the two banks sharing the most colours whose union still fits are
+// merged, until no two fit (sets drawn from one palette gather before
+// unrelated ones are paired). If neither meets the lower bound, a
+// depth-first branch and bound starts from the better of the two and places
+// the sets in decreasing size (ties in order of first use): a set that an
+// open bank already holds goes there and nowhere else; else into each open
+// bank it fits, most shared colours first, then into one new bank (all new
+// banks are alike, so one branch covers them). A branch is cut when its open
+// banks plus the banks that the colours not yet placed need beyond the open
+// banks' free room reach the best count found.
+//
+// The bound: the search stops at the lower bound, when it has tried every
 // branch (the result is then the fewest possible: `proven`), or after
 // BankFitOptions::nodeBudget placements (default kDefaultNodeBudget, one
-// million, about 0.1 s), keeping the best found.
+// million), keeping the best found. A placement scans the open banks: the
+// whole budget took 0.6 s with some 67 banks open (256 sprites of 3 to 8
+// colours out of 120, where no fit comes near the lower bound), less with
+// fewer banks. Up to 12 distinct sets the search always completes.
 //
 // Output of both rules, in one form: every unit takes the FIRST bank that
 // holds all its colours (for first-fit that is the bank the rule chose);
@@ -57,7 +66,7 @@ inline constexpr uint64_t kDefaultNodeBudget = 1'000'000;
 
 struct BankFitOptions {
   BankRule rule = BankRule::fewest;
-  uint32_t maxBanks = 16;                    ///< more banks than this is a refusal
+  uint32_t maxBanks = 16;  ///< more banks than this is a refusal (at most 256 are counted)
   uint64_t nodeBudget = kDefaultNodeBudget;  ///< bound of the search (fewest only)
 };
 
@@ -74,7 +83,7 @@ struct BankFit {
   uint32_t banksNeeded = 0;
   uint32_t firstFitBanks = 0;  ///< banks first-fit needs
   uint32_t lowerBound = 0;     ///< no assignment needs fewer (fewest only)
-  bool proven = false;         ///< banksNeeded is the fewest possible
+  bool proven = false;         ///< banksNeeded is the fewest possible (fewest only)
   uint64_t nodes = 0;          ///< placements the search tried
 };
 

@@ -141,6 +141,7 @@ Units randomSets(uint32_t seed) {
 
 TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
   uint32_t firstFitBeaten = 0;
+  uint32_t searched = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE(seed);
     const Units units = randomSets(seed);
@@ -150,6 +151,7 @@ TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
     EXPECT_EQ(fit.banksNeeded, fewest);
     EXPECT_TRUE(fit.proven);
     EXPECT_LE(fit.lowerBound, fewest);
+    searched += fit.nodes > 0 ? 1 : 0;
     const BankFit firstFit = fitBy(units, BankRule::firstFit, 256);
     expectValid(units, firstFit);
     EXPECT_EQ(fit.firstFitBanks, firstFit.banksNeeded);
@@ -160,8 +162,10 @@ TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
       ++firstFitBeaten;
     }
   }
-  // The instances must include some where the search has work to do.
+  // The instances must include some where first-fit is beaten, and some
+  // that the greedy merging leaves to the search.
   EXPECT_GT(firstFitBeaten, 0u);
+  EXPECT_GT(searched, 0u);
 }
 
 struct CraftedCase {
@@ -258,16 +262,17 @@ TEST(FitBanks, Refusals) {
   EXPECT_TRUE(fitBy(sixFiveFour, BankRule::fewest, 2).ok);
 }
 
-// Sprites of `minColours` to 15 colours drawn from 16 disjoint groups of 15,
-// so 16 banks suffice and are needed once every group's colours are used.
-Units hiddenGroups(uint32_t seed, uint32_t minColours, uint32_t sprites) {
+// Sprites of `minColours` to `maxColours` colours drawn from 16 disjoint
+// groups of 15, so 16 banks suffice and are needed once every group's
+// colours are used.
+Units hiddenGroups(uint32_t seed, uint32_t minColours, uint32_t maxColours, uint32_t sprites) {
   std::mt19937 random(seed);
   Units units;
   for (uint32_t s = 0; s < sprites; ++s) {
     const uint32_t group = random() % 16;
     std::vector<uint16_t> local = run(0, 15);
     std::shuffle(local.begin(), local.end(), random);
-    local.resize(minColours + random() % (16 - minColours));
+    local.resize(minColours + random() % (maxColours + 1 - minColours));
     for (uint16_t& c : local) c = static_cast<uint16_t>(group * 15 + c + 1);
     units.push_back(local);
   }
@@ -275,12 +280,14 @@ Units hiddenGroups(uint32_t seed, uint32_t minColours, uint32_t sprites) {
 }
 
 TEST(FitBanks, HiddenGroupsNeedSixteenBanks) {
-  // With 8 or more colours no two groups share a bank, so first-fit finds
-  // the groups too; with 3 or more, first-fit mixes groups and the search
-  // must find them again.
-  for (const uint32_t minColours : {8u, 3u}) {
-    SCOPED_TRACE(minColours);
-    const Units units = hiddenGroups(minColours, minColours, 256);
+  // 8 to 15 colours: no two groups share a bank, so first-fit finds the
+  // groups too. 2 to 6: small sprites of two groups fit one bank, first-fit
+  // (by size alone) mixes groups into some 50 banks, and the fit must find
+  // the groups again.
+  const std::pair<uint32_t, uint32_t> ranges[] = {{8, 15}, {3, 15}, {2, 6}};
+  for (const auto& [minColours, maxColours] : ranges) {
+    SCOPED_TRACE(std::to_string(minColours) + " to " + std::to_string(maxColours));
+    const Units units = hiddenGroups(minColours, minColours, maxColours, 256);
     const BankFit fit = fitBy(units, BankRule::fewest);
     expectValid(units, fit);
     EXPECT_EQ(fit.banksNeeded, 16u);
@@ -289,17 +296,37 @@ TEST(FitBanks, HiddenGroupsNeedSixteenBanks) {
   }
 }
 
+// Sprites of 3 to 8 colours from one pool of 40: no hidden structure, so
+// the lower bound stays below every fit and the search runs to its budget.
+Units pooled(uint32_t seed) {
+  std::mt19937 random(seed);
+  Units units;
+  for (int s = 0; s < 60; ++s) {
+    std::vector<uint16_t> pool = run(1, 40);
+    std::shuffle(pool.begin(), pool.end(), random);
+    pool.resize(3 + random() % 6);
+    units.push_back(pool);
+  }
+  return units;
+}
+
 TEST(FitBanks, BudgetKeepsTheBestFoundAndIsDeterministic) {
-  const Units units = hiddenGroups(7, 3, 256);
+  const Units units = pooled(7);
   BankFitOptions options;
   options.nodeBudget = 50;
-  const BankFit first = fitBanks(units, options);
-  expectValid(units, first);
-  EXPECT_LE(first.banksNeeded, first.firstFitBanks);
-  EXPECT_LE(first.nodes, options.nodeBudget + 1);
+  const BankFit small = fitBanks(units, options);
+  expectValid(units, small);
+  EXPECT_LE(small.banksNeeded, small.firstFitBanks);
+  EXPECT_FALSE(small.proven);
+  EXPECT_EQ(small.nodes, options.nodeBudget + 1);
   const BankFit again = fitBanks(units, options);
-  EXPECT_EQ(again.unitBank, first.unitBank);
-  EXPECT_EQ(again.bankColors, first.bankColors);
+  EXPECT_EQ(again.unitBank, small.unitBank);
+  EXPECT_EQ(again.bankColors, small.bankColors);
+  // A larger budget walks the same branches further: never more banks.
+  options.nodeBudget = 20000;
+  const BankFit large = fitBanks(units, options);
+  expectValid(units, large);
+  EXPECT_LE(large.banksNeeded, small.banksNeeded);
 }
 
 }  // namespace
