@@ -39,7 +39,11 @@
 // million), keeping the best found. A placement scans the open banks: the
 // whole budget took 0.6 s with some 67 banks open (256 sprites of 3 to 8
 // colours out of 120, where no fit comes near the lower bound), less with
-// fewer banks. Up to 12 distinct sets the search always completes.
+// fewer banks. The placements of set d number at most the partitions of the d
+// sets before it (Bell(d)), so n sets take at most Bell(0) + ... + Bell(n-1):
+// 820,988 for 12. Up to 12 distinct sets the search therefore always
+// completes within the default budget (200,000 random instances of 12 sets
+// took at most 6,000 placements).
 //
 // Output of both rules, in one form: every unit takes the FIRST bank that
 // holds all its colours (for first-fit that is the bank the rule chose);
