@@ -12,6 +12,7 @@
 #include "graphics/bank_fitting.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <new>
@@ -590,6 +591,37 @@ BankFit fitBanks(std::span<const std::vector<uint16_t>> unitColors, const BankFi
   } catch (const std::bad_alloc&) {
     return refusal("out of memory while fitting the palette banks", 0);
   }
+}
+
+std::vector<std::vector<uint16_t>> unitColorsOfCells(std::span<const uint8_t> cells,
+                                                     size_t cellsPerUnit) {
+  constexpr size_t kCellBytes = 64;
+  const size_t unitBytes = kCellBytes * std::max<size_t>(cellsPerUnit, 1);
+  std::vector<std::vector<uint16_t>> units(cells.size() / unitBytes);
+  std::array<bool, 256> seen{};
+  for (size_t u = 0; u < units.size(); ++u) {
+    for (const uint8_t index : cells.subspan(u * unitBytes, unitBytes)) {
+      if (index == 0 || seen[index]) continue;
+      seen[index] = true;
+      units[u].push_back(index);
+    }
+    for (const uint16_t index : units[u]) seen[index] = false;
+  }
+  return units;
+}
+
+BankAssignment asBankAssignment(const BankFit& fit, size_t cellsPerUnit) {
+  BankAssignment banks;
+  banks.ok = fit.ok;
+  banks.banksNeeded = fit.banksNeeded;
+  for (const uint8_t bank : fit.unitBank)
+    banks.cellBank.insert(banks.cellBank.end(), cellsPerUnit, bank);
+  for (const std::vector<uint16_t>& colors : fit.bankColors) {
+    banks.bankColors.emplace_back();
+    for (const uint16_t index : colors)
+      banks.bankColors.back().push_back(static_cast<uint8_t>(index));
+  }
+  return banks;
 }
 
 }  // namespace tarn

@@ -5,7 +5,10 @@
 //
 // Input: per unit, its distinct 15-bit colours in order of first use (for a
 // tile or sprite: its pixels row by row). A colour listed twice in a unit
-// counts once.
+// counts once. The values are only compared, so a caller may pass source
+// palette indices (1 to 255) instead: entries equal in 15 bits then stay
+// apart, as they do in assignBanks, and unitColorsOfCells with
+// asBankAssignment make the fit a drop-in for assignBanks and applyBanks.
 //
 // Two rules:
 //   firstFit  the rule of assignBanks (graphics/palette_banks.h), on colour
@@ -95,5 +98,18 @@ struct BankFit {
 /// first use) into banks by `options.rule`.
 BankFit fitBanks(std::span<const std::vector<uint16_t>> unitColors,
                  const BankFitOptions& options = {});
+
+/// The units of `cells` (64 source indices each, the layout assignBanks
+/// takes), `cellsPerUnit` consecutive cells a unit (1 for tiles; a sprite's
+/// cells for a sprite): each unit's non-zero indices in order of first use,
+/// cells in order, each cell's pixels in order. Trailing cells that do not
+/// make a whole unit are left out.
+std::vector<std::vector<uint16_t>> unitColorsOfCells(std::span<const uint8_t> cells,
+                                                     size_t cellsPerUnit = 1);
+
+/// An ok fit of source indices (values below 256) as assignBanks' result,
+/// each unit's bank repeated for its `cellsPerUnit` cells: what applyBanks
+/// takes.
+BankAssignment asBankAssignment(const BankFit& fit, size_t cellsPerUnit = 1);
 
 }  // namespace tarn

@@ -93,6 +93,7 @@ TEST(FitBanks, FirstFitGivesAssignBanksBanksAndColourOrder) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     const CellCase c = randomCells(seed);
+    ASSERT_EQ(unitColorsOfCells(c.cells), c.units);
     const BankAssignment expected = assignBanks(c.cells, 16);
     for (const BankRule rule : {BankRule::firstFit, BankRule::fewest}) {
       const BankFit fit = fitBy(c.units, rule);
@@ -104,12 +105,52 @@ TEST(FitBanks, FirstFitGivesAssignBanksBanksAndColourOrder) {
       EXPECT_EQ(fit.firstFitBanks, expected.banksNeeded);
       // The fewest rule keeps first-fit's output whenever it found no fewer banks.
       if (rule == BankRule::fewest && fit.banksNeeded < expected.banksNeeded) continue;
-      EXPECT_EQ(fit.unitBank, expected.cellBank);
-      ASSERT_EQ(fit.bankColors.size(), expected.bankColors.size());
-      for (size_t b = 0; b < fit.bankColors.size(); ++b) {
-        EXPECT_EQ(fit.bankColors[b], std::vector<uint16_t>(expected.bankColors[b].begin(),
-                                                           expected.bankColors[b].end()));
+      const BankAssignment banks = asBankAssignment(fit);
+      EXPECT_EQ(banks.cellBank, expected.cellBank);
+      EXPECT_EQ(banks.bankColors, expected.bankColors);
+      EXPECT_EQ(banks.banksNeeded, expected.banksNeeded);
+      std::vector<uint8_t> ours = c.cells, theirs = c.cells;
+      applyBanks(banks, ours);
+      applyBanks(expected, theirs);
+      EXPECT_EQ(ours, theirs);
+    }
+  }
+}
+
+TEST(FitBanks, SpritesTakeOneBankForAllTheirCells) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
+    SCOPED_TRACE(seed);
+    // Four cells a sprite, each sprite's cells drawing from one pool of 15.
+    std::mt19937 random(seed);
+    std::vector<uint8_t> cells;
+    const uint32_t sprites = 1 + random() % 12;
+    for (uint32_t s = 0; s < sprites; ++s) {
+      const uint32_t base = random() % 100;
+      for (uint32_t i = 0; i < 4 * 64; ++i) {
+        const uint32_t pick = random() % 16;
+        cells.push_back(static_cast<uint8_t>(pick == 0 ? 0 : base + pick));
       }
+    }
+    const Units units = unitColorsOfCells(cells, 4);
+    ASSERT_EQ(units.size(), sprites);
+    for (size_t s = 0; s < sprites; ++s) {
+      EXPECT_EQ(units[s], unitColorsOfCells(std::span(cells).subspan(s * 256, 256), 4)[0]);
+    }
+    const BankFit fit = fitBy(units, BankRule::fewest);
+    expectValid(units, fit);
+    const BankAssignment banks = asBankAssignment(fit, 4);
+    ASSERT_EQ(banks.cellBank.size(), size_t{sprites} * 4);
+    std::vector<uint8_t> local = cells;
+    applyBanks(banks, local);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const uint8_t bank = fit.unitBank[i / 256];
+      EXPECT_EQ(banks.cellBank[i / 64], bank);
+      if (cells[i] == 0) {
+        EXPECT_EQ(local[i], 0);
+        continue;
+      }
+      ASSERT_GE(local[i], 1);
+      EXPECT_EQ(fit.bankColors[bank][local[i] - 1], cells[i]) << "pixel " << i;
     }
   }
 }
