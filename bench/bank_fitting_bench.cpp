@@ -111,7 +111,7 @@ void fit(benchmark::State& state, const SpriteSet& set, BankRule rule) {
   }
   state.counters["banks"] = last.banksNeeded;
   state.counters["firstFit"] = last.firstFitBanks;
-  state.counters["nodes"] = static_cast<double>(last.nodes);
+  state.counters["steps"] = static_cast<double>(last.steps);
   state.counters["proven"] = last.proven ? 1 : 0;
   setInputBytes(state, size_t{kSprites} * kSide * kSide);
 }

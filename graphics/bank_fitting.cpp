@@ -16,6 +16,7 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace tarn {
@@ -26,6 +27,11 @@ using Word = uint64_t;
 
 constexpr uint32_t kMaxBanks = 256;  // a unit's bank is one byte
 constexpr uint32_t kCliqueSeeds = 64;
+// Pairs of sets the cliques of the lower bound may compare (some 0.05 s).
+constexpr uint64_t kCliquePairs = 20'000'000;
+// Pairs of banks the greedy merging may compare (some 0.1 s); it compares
+// about n * n / 2 to start and up to n for every bank a merge touches.
+constexpr uint64_t kMergeSteps = 30'000'000;
 constexpr uint32_t kNewBank = std::numeric_limits<uint32_t>::max();
 
 // Rows of `words` words: sets of dense colour ids.
@@ -56,6 +62,16 @@ uint32_t missingCount(const Word* a, const Word* b, uint32_t words) {
   uint32_t count = 0;
   for (uint32_t w = 0; w < words; ++w) count += static_cast<uint32_t>(std::popcount(a[w] & ~b[w]));
   return count;
+}
+
+// Calls `visit` with every id in the set, in increasing order.
+template <typename Visit>
+void forEachId(const Word* set, uint32_t words, Visit visit) {
+  for (uint32_t w = 0; w < words; ++w) {
+    for (Word bits = set[w]; bits != 0; bits &= bits - 1) {
+      visit(w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
+    }
+  }
 }
 
 void uniteInto(Word* into, const Word* from, uint32_t words) {
@@ -178,21 +194,16 @@ std::vector<uint32_t> maximalGroups(const Prepared& p) {
   const uint32_t words = p.groups.words;
   std::vector<std::vector<uint32_t>> holding(p.colorOf.size());
   for (uint32_t g = 0; g < p.groupCount.size(); ++g) {
-    const Word* row = p.groups.row(g);
-    for (uint32_t id = 0; id < p.colorOf.size(); ++id) {
-      if (row[id / 64] >> (id % 64) & 1) holding[id].push_back(g);
-    }
+    forEachId(p.groups.row(g), p.groups.words, [&](uint32_t id) { holding[id].push_back(g); });
   }
   std::vector<uint32_t> kept;
   for (const uint32_t g : bySize(p.groupCount, allOf(p.groupCount.size()))) {
     if (p.groupCount[g] == 0) continue;
     const Word* row = p.groups.row(g);
     const std::vector<uint32_t>* rarest = nullptr;
-    for (uint32_t id = 0; id < p.colorOf.size(); ++id) {
-      if ((row[id / 64] >> (id % 64) & 1) && (!rarest || holding[id].size() < rarest->size())) {
-        rarest = &holding[id];
-      }
-    }
+    forEachId(row, words, [&](uint32_t id) {
+      if (!rarest || holding[id].size() < rarest->size()) rarest = &holding[id];
+    });
     bool contained = false;
     for (const uint32_t other : *rarest) {
       if (other != g && p.groupCount[other] > p.groupCount[g] &&
@@ -211,10 +222,14 @@ uint32_t lowerBoundOf(const Prepared& p, const std::vector<uint32_t>& sets) {
   uint32_t bound = std::max<uint32_t>(1, (colors + kBankColors - 1) / kBankColors);
   const uint32_t words = p.groups.words;
   std::vector<uint32_t> clique;
+  uint64_t pairs = 0;
   for (size_t seed = 0; seed < std::min<size_t>(sets.size(), kCliqueSeeds); ++seed) {
     clique.assign(1, sets[seed]);
-    for (const uint32_t g : sets) {
+    // Out of budget, the clique found so far is still a clique: a bound.
+    for (size_t i = 0; i < sets.size() && pairs <= kCliquePairs; ++i) {
+      const uint32_t g = sets[i];
       const bool apart = std::all_of(clique.begin(), clique.end(), [&](uint32_t c) {
+        ++pairs;
         return unionCount(p.groups.row(c), p.groups.row(g), words) > kBankColors;
       });
       if (apart) clique.push_back(g);
@@ -243,8 +258,9 @@ class Merging {
     for (uint32_t a = 0; a < count_.size(); ++a) partner_[a] = bestPartner(a);
   }
 
-  /// The merged banks, in order of their largest set.
-  Rows run();
+  /// The merged banks, in order of their largest set; nothing when the
+  /// merging would compare more than kMergeSteps pairs of banks.
+  std::optional<Rows> run();
 
  private:
   struct Pair {
@@ -265,13 +281,14 @@ class Merging {
     return lowHigh(a, x.other) < lowHigh(b, y.other);
   }
 
-  Pair pairWith(uint32_t a, uint32_t b) const {
+  Pair pairWith(uint32_t a, uint32_t b) {
+    ++pairs_;
     const uint32_t united = unionCount(banks_.row(a), banks_.row(b), banks_.words);
     if (united > kBankColors) return {};
     return {count_[a] + count_[b] - united, united, b};
   }
 
-  Pair bestPartner(uint32_t a) const {
+  Pair bestPartner(uint32_t a) {
     Pair best;
     for (uint32_t b = 0; b < count_.size(); ++b) {
       if (b == a || !alive_[b]) continue;
@@ -285,11 +302,13 @@ class Merging {
   std::vector<uint32_t> count_;
   std::vector<bool> alive_;
   std::vector<Pair> partner_;
+  uint64_t pairs_ = 0;  ///< pairs compared
 };
 
-Rows Merging::run() {
+std::optional<Rows> Merging::run() {
   const uint32_t n = static_cast<uint32_t>(count_.size());
   for (;;) {
+    if (pairs_ > kMergeSteps) return std::nullopt;
     uint32_t a = kNewBank;
     for (uint32_t i = 0; i < n; ++i) {
       if (alive_[i] && (a == kNewBank || better(partner_[i], i, partner_[a], a))) a = i;
@@ -351,7 +370,7 @@ class Search {
   bool run();
   bool exhausted() const { return stopped_ && best_ > lowerBound_; }
   uint32_t best() const { return best_; }
-  uint64_t nodes() const { return nodes_; }
+  uint64_t steps() const { return steps_; }
   /// Banks of the best assignment found, in the order they were opened.
   Rows bestBanks() const;
 
@@ -371,7 +390,7 @@ class Search {
   uint32_t best_;
   uint32_t lowerBound_;
   uint64_t budget_;
-  uint64_t nodes_ = 0;
+  uint64_t steps_ = 0;
   bool stopped_ = false;
   bool improved_ = false;
   Rows sets_, suffix_, banks_;
@@ -396,7 +415,9 @@ void Search::enter(size_t depth) {
   frame.firstChoice = choices_.size();
   frame.next = frame.firstChoice;
   frames_.push_back(frame);
-  if (++nodes_ > budget_) {
+  // A placement costs a step and one for every open bank it looks at.
+  steps_ += 1 + open_;
+  if (steps_ > budget_) {
     stopped_ = true;
     return;
   }
@@ -553,20 +574,25 @@ BankFit fit(std::span<const std::vector<uint16_t>> unitColors, const BankFitOpti
   if (options.rule == BankRule::fewest) {
     const std::vector<uint32_t> sets = maximalGroups(p);
     result.lowerBound = lowerBoundOf(p, sets);
+    if (result.lowerBound > allowed && result.firstFitBanks > allowed) {
+      // First-fit meeting the bound is the fewest: the count is exact then.
+      const Need need = result.firstFitBanks <= result.lowerBound ? Need::exactly : Need::atLeast;
+      return refusal(needReason(need, result.lowerBound, options.maxBanks), result.lowerBound);
+    }
     uint32_t best = result.firstFitBanks;
     if (best > result.lowerBound) {
-      Rows merged = Merging(p, sets).run();
-      if (merged.size() < best) {
-        best = static_cast<uint32_t>(merged.size());
-        banks = std::move(merged);
+      std::optional<Rows> merged = Merging(p, sets).run();
+      if (merged && merged->size() < best) {
+        best = static_cast<uint32_t>(merged->size());
+        banks = std::move(*merged);
       }
     }
     result.proven = best <= result.lowerBound;
     if (!result.proven) {
-      Search search(p, sets, best, result.lowerBound, options.nodeBudget);
+      Search search(p, sets, best, result.lowerBound, options.stepBudget);
       if (search.run()) banks = search.bestBanks();
       result.proven = !search.exhausted();
-      result.nodes = search.nodes();
+      result.steps = search.steps();
     }
   }
   finish(p, banks, result);

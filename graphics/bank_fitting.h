@@ -23,11 +23,10 @@
 // dropped (any bank holding the larger holds the smaller). A lower bound is
 // the largest of ceil(distinct colours / 15) and the size of a clique of
 // sets no two of which fit one bank together (found greedily from up to 64
-// starting sets); when first-fit meets it, nothing else runs. Otherwise
-// greedy merging gives a second candidate: every set starts as its own bank
-// and the two banks sharing the most colours whose union still fits are
-// merged, until no two fit (sets drawn from one palette gather before
-// unrelated ones are paired). If neither meets the lower bound, a
+// starting sets, within 20 million comparisons); when first-fit meets it, nothing else runs.
+// Otherwise greedy merging gives a second candidate: every set starts as its own bank and the two
+// banks sharing the most colours whose union still fits are merged, until no two fit (sets drawn
+// from one palette gather before unrelated ones are paired). If neither meets the lower bound, a
 // depth-first branch and bound starts from the better of the two and places
 // the sets in decreasing size (ties in order of first use): a set that an
 // open bank already holds goes there and nowhere else; else into each open
@@ -38,15 +37,19 @@
 //
 // The bound: the search stops at the lower bound, when it has tried every
 // branch (the result is then the fewest possible: `proven`), or after
-// BankFitOptions::nodeBudget placements (default kDefaultNodeBudget, one
-// million), keeping the best found. A placement scans the open banks: the
-// whole budget took 0.6 s with some 67 banks open (256 sprites of 3 to 8
-// colours out of 120, where no fit comes near the lower bound), less with
-// fewer banks. The placements of set d number at most the partitions of the d
-// sets before it (Bell(d)), so n sets take at most Bell(0) + ... + Bell(n-1):
-// 820,988 for 12. Up to 12 distinct sets the search therefore always
-// completes within the default budget (200,000 random instances of 12 sets
-// took at most 6,000 placements).
+// BankFitOptions::stepBudget steps (default kDefaultStepBudget, 10 million),
+// keeping the best found. A placement costs one step and one for every open
+// bank it looks at, so the budget is a bound on time whatever the count of
+// banks: about 0.12 s (measured on 256 sprites whose fit stays far above the
+// lower bound). The placements of set d number at most the partitions
+// of the d sets before it (Bell(d)) and look at most at d banks, so n sets
+// take at most the sum of Bell(d) * (d + 1) for d below n: 9,676,148 steps
+// for 12. Up to 12 distinct sets the search therefore always completes
+// within the default budget (200,000 random instances of 12 sets took at
+// most 6,000 placements). The greedy merging is bounded too: when it would
+// compare more than 30 million pairs of banks (thousands of sets), it is
+// left out. When the lower bound already exceeds maxBanks (and first-fit
+// does too), neither runs: the refusal gives the lower bound.
 //
 // Output of both rules, in one form: every unit takes the FIRST bank that
 // holds all its colours (for first-fit that is the bank the rule chose);
@@ -68,13 +71,13 @@ namespace tarn {
 
 enum class BankRule { fewest, firstFit };
 
-/// Search placements tried before the best found is kept unproven.
-inline constexpr uint64_t kDefaultNodeBudget = 1'000'000;
+/// Search steps taken before the best found is kept unproven.
+inline constexpr uint64_t kDefaultStepBudget = 10'000'000;
 
 struct BankFitOptions {
   BankRule rule = BankRule::fewest;
   uint32_t maxBanks = 16;  ///< more banks than this is a refusal (at most 256 are counted)
-  uint64_t nodeBudget = kDefaultNodeBudget;  ///< bound of the search (fewest only)
+  uint64_t stepBudget = kDefaultStepBudget;  ///< bound of the search (fewest only)
 };
 
 struct BankFit {
@@ -91,7 +94,7 @@ struct BankFit {
   uint32_t firstFitBanks = 0;  ///< banks first-fit needs
   uint32_t lowerBound = 0;     ///< no assignment needs fewer (fewest only)
   bool proven = false;         ///< banksNeeded is the fewest possible (fewest only)
-  uint64_t nodes = 0;          ///< placements the search tried
+  uint64_t steps = 0;          ///< steps the search took
 };
 
 /// Fits `unitColors` (per unit, its distinct 15-bit colours in order of

@@ -192,7 +192,7 @@ TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
     EXPECT_EQ(fit.banksNeeded, fewest);
     EXPECT_TRUE(fit.proven);
     EXPECT_LE(fit.lowerBound, fewest);
-    searched += fit.nodes > 0 ? 1 : 0;
+    searched += fit.steps > 0 ? 1 : 0;
     const BankFit firstFit = fitBy(units, BankRule::firstFit, 256);
     expectValid(units, firstFit);
     EXPECT_EQ(fit.firstFitBanks, firstFit.banksNeeded);
@@ -354,17 +354,18 @@ Units pooled(uint32_t seed) {
 TEST(FitBanks, BudgetKeepsTheBestFoundAndIsDeterministic) {
   const Units units = pooled(7);
   BankFitOptions options;
-  options.nodeBudget = 50;
+  options.stepBudget = 500;
   const BankFit small = fitBanks(units, options);
   expectValid(units, small);
   EXPECT_LE(small.banksNeeded, small.firstFitBanks);
   EXPECT_FALSE(small.proven);
-  EXPECT_EQ(small.nodes, options.nodeBudget + 1);
+  EXPECT_GT(small.steps, options.stepBudget);
+  EXPECT_LE(small.steps, options.stepBudget + 1 + small.firstFitBanks);
   const BankFit again = fitBanks(units, options);
   EXPECT_EQ(again.unitBank, small.unitBank);
   EXPECT_EQ(again.bankColors, small.bankColors);
   // A larger budget walks the same branches further: never more banks.
-  options.nodeBudget = 20000;
+  options.stepBudget = 200000;
   const BankFit large = fitBanks(units, options);
   expectValid(units, large);
   EXPECT_LE(large.banksNeeded, small.banksNeeded);
