@@ -1,8 +1,8 @@
 // Bank fitting. Colours are renumbered densely in order of first use and
 // every colour set is a row of `words` 64-bit words, so a union and its
-// count are a few ORs and popcounts. Before any row is allocated, a palette
-// of more colours than maxBanks banks hold is refused: from there on the
-// rows are at most ceil(15 * maxBanks / 64) words.
+// count are a few ORs and popcounts. Before any row is allocated, more
+// colours than 256 banks hold are refused: from there on a row is at most
+// 60 words.
 //
 // The search is an explicit stack of frames, one per set placed, so that
 // thousands of sets cannot overflow the call stack. Each frame lists its
@@ -255,7 +255,6 @@ class Merging {
     }
     alive_.assign(count_.size(), true);
     partner_.resize(count_.size());
-    for (uint32_t a = 0; a < count_.size(); ++a) partner_[a] = bestPartner(a);
   }
 
   /// The merged banks, in order of their largest set; nothing when the
@@ -307,6 +306,9 @@ class Merging {
 
 std::optional<Rows> Merging::run() {
   const uint32_t n = static_cast<uint32_t>(count_.size());
+  // The first partners alone compare n * (n - 1) pairs.
+  if (uint64_t{n} * n > kMergeSteps) return std::nullopt;
+  for (uint32_t a = 0; a < n; ++a) partner_[a] = bestPartner(a);
   for (;;) {
     if (pairs_ > kMergeSteps) return std::nullopt;
     uint32_t a = kNewBank;
@@ -564,8 +566,11 @@ BankFit fit(std::span<const std::vector<uint16_t>> unitColors, const BankFitOpti
   if (!tooColorful.empty()) return refusal(std::move(tooColorful), 0);
   const uint32_t byColors = std::max<uint32_t>(
       1, static_cast<uint32_t>((p.colorOf.size() + kBankColors - 1) / kBankColors));
-  if (byColors > allowed)
+  // The rows below are as wide as the colours: beyond what the most banks
+  // counted could hold, the colour count alone refuses.
+  if (byColors > kMaxBanks) {
     return refusal(needReason(Need::atLeast, byColors, options.maxBanks), byColors);
+  }
   groupUnits(p);
 
   BankFit result;
@@ -574,11 +579,6 @@ BankFit fit(std::span<const std::vector<uint16_t>> unitColors, const BankFitOpti
   if (options.rule == BankRule::fewest) {
     const std::vector<uint32_t> sets = maximalGroups(p);
     result.lowerBound = lowerBoundOf(p, sets);
-    if (result.lowerBound > allowed && result.firstFitBanks > allowed) {
-      // First-fit meeting the bound is the fewest: the count is exact then.
-      const Need need = result.firstFitBanks <= result.lowerBound ? Need::exactly : Need::atLeast;
-      return refusal(needReason(need, result.lowerBound, options.maxBanks), result.lowerBound);
-    }
     uint32_t best = result.firstFitBanks;
     if (best > result.lowerBound) {
       std::optional<Rows> merged = Merging(p, sets).run();

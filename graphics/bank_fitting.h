@@ -15,25 +15,28 @@
 //             sets instead of cells: distinct sets in order of first use,
 //             stably sorted by decreasing size, each into the first bank
 //             whose colours with its own number at most 15, else a new bank.
-//   fewest    first-fit, then a search for fewer banks. First-fit's result
-//             is kept unless the search finds strictly fewer banks, so where
-//             first-fit already needs the fewest, its output is unchanged.
+//   fewest    first-fit, then greedy merging and a search for fewer banks.
+//             First-fit's result is kept unless they find strictly fewer
+//             banks, so where first-fit already needs the fewest, its output
+//             is unchanged.
 //
 // The search. Equal sets are merged and sets contained in another set are
 // dropped (any bank holding the larger holds the smaller). A lower bound is
 // the largest of ceil(distinct colours / 15) and the size of a clique of
 // sets no two of which fit one bank together (found greedily from up to 64
-// starting sets, within 20 million comparisons); when first-fit meets it, nothing else runs.
-// Otherwise greedy merging gives a second candidate: every set starts as its own bank and the two
-// banks sharing the most colours whose union still fits are merged, until no two fit (sets drawn
-// from one palette gather before unrelated ones are paired). If neither meets the lower bound, a
-// depth-first branch and bound starts from the better of the two and places
-// the sets in decreasing size (ties in order of first use): a set that an
-// open bank already holds goes there and nowhere else; else into each open
-// bank it fits, most shared colours first, then into one new bank (all new
-// banks are alike, so one branch covers them). A branch is cut when its open
-// banks plus the banks that the colours not yet placed need beyond the open
-// banks' free room reach the best count found.
+// starting sets, within 20 million comparisons); when first-fit meets it,
+// nothing else runs. Otherwise greedy merging gives a second candidate:
+// every set starts as its own bank and the two banks sharing the most
+// colours whose union still fits are merged, until no two fit (sets drawn
+// from one palette gather before unrelated ones are paired). If neither
+// meets the lower bound, a depth-first branch and bound starts from the
+// better of the two and places the sets in decreasing size (ties in order
+// of first use): a set that an open bank already holds goes there and
+// nowhere else; else into each open bank it fits, most shared colours
+// first, then into one new bank (all new banks are alike, so one branch
+// covers them). A branch is cut when its open banks plus the banks that the
+// colours not yet placed need beyond the open banks' free room reach the
+// best count found.
 //
 // The bound: the search stops at the lower bound, when it has tried every
 // branch (the result is then the fewest possible: `proven`), or after
@@ -48,8 +51,8 @@
 // within the default budget (200,000 random instances of 12 sets took at
 // most 6,000 placements). The greedy merging is bounded too: when it would
 // compare more than 30 million pairs of banks (thousands of sets), it is
-// left out. When the lower bound already exceeds maxBanks (and first-fit
-// does too), neither runs: the refusal gives the lower bound.
+// left out. Colours more than 256 banks hold are refused from their count
+// alone, before anything else runs.
 //
 // Output of both rules, in one form: every unit takes the FIRST bank that
 // holds all its colours (for first-fit that is the bank the rule chose);
@@ -87,9 +90,10 @@ struct BankFit {
   std::string reason;
   std::vector<uint8_t> unitBank;                  ///< per unit, counted from 0 (when ok)
   std::vector<std::vector<uint16_t>> bankColors;  ///< per bank, 15-bit colours (when ok)
-  /// Banks of the result (also when !ok for too many banks; 0 when a unit
-  /// has too many colours). At least 1: no units, or units without colours,
-  /// give one empty bank, as assignBanks does.
+  /// Banks of the result (at least 1: no units, or units without colours,
+  /// give one empty bank, as assignBanks does). When !ok for too many banks:
+  /// the count the reason gives, a lower bound where it says "at least"; 0
+  /// when a unit has too many colours.
   uint32_t banksNeeded = 0;
   uint32_t firstFitBanks = 0;  ///< banks first-fit needs
   uint32_t lowerBound = 0;     ///< no assignment needs fewer (fewest only)

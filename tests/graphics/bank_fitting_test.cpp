@@ -193,6 +193,15 @@ TEST(FitBanks, FewestEqualsTheExhaustiveReference) {
     EXPECT_TRUE(fit.proven);
     EXPECT_LE(fit.lowerBound, fewest);
     searched += fit.steps > 0 ? 1 : 0;
+    if (fewest > 1) {
+      // One bank fewer allowed: refused with the proven count.
+      const BankFit refused = fitBy(units, BankRule::fewest, fewest - 1);
+      EXPECT_FALSE(refused.ok);
+      EXPECT_EQ(refused.banksNeeded, fewest);
+      EXPECT_EQ(refused.reason, "the colours need " + std::to_string(fewest) +
+                                    " palette banks of 15 colours; " + std::to_string(fewest - 1) +
+                                    (fewest == 2 ? " is" : " are") + " allowed");
+    }
     const BankFit firstFit = fitBy(units, BankRule::firstFit, 256);
     expectValid(units, firstFit);
     EXPECT_EQ(fit.firstFitBanks, firstFit.banksNeeded);
@@ -264,6 +273,7 @@ struct RefusalCase {
   BankRule rule;
   uint32_t maxBanks;
   const char* reason;
+  uint32_t banksNeeded;
 };
 
 TEST(FitBanks, Refusals) {
@@ -273,30 +283,46 @@ TEST(FitBanks, Refusals) {
        {run(1, 3), run(1, 3), run(10, 16)},
        BankRule::fewest,
        16,
-       "unit 2 has 16 colours; a palette bank holds 15 beside the transparent index 0"},
+       "unit 2 has 16 colours; a palette bank holds 15 beside the transparent index 0",
+       0},
       {"more colours than the banks hold",
        {run(1, 15), run(16, 15), run(31, 1)},
        BankRule::fewest,
        2,
-       "the colours need at least 3 palette banks of 15 colours; 2 are allowed"},
+       "the colours need 3 palette banks of 15 colours; 2 are allowed",
+       3},
       {"first-fit alone needs a bank more", sixFiveFour, BankRule::firstFit, 2,
-       "the colours need by first-fit 3 palette banks of 15 colours; 2 are allowed"},
+       "the colours need by first-fit 3 palette banks of 15 colours; 2 are allowed", 3},
       {"the fewest exceed the maximum",
        {run(1, 8), run(20, 8), run(40, 8)},
        BankRule::fewest,
        2,
-       "the colours need 3 palette banks of 15 colours; 2 are allowed"},
+       "the colours need 3 palette banks of 15 colours; 2 are allowed",
+       3},
       {"one bank allowed",
        {run(1, 8), run(20, 8)},
        BankRule::fewest,
        1,
-       "the colours need at least 2 palette banks of 15 colours; 1 is allowed"},
+       "the colours need 2 palette banks of 15 colours; 1 is allowed",
+       2},
   };
+  Units disjoint;  // 258 banks' worth of colours: refused by their count
+  for (uint16_t b = 0; b < 258; ++b) disjoint.push_back(run(static_cast<uint16_t>(1 + b * 15), 15));
+  const RefusalCase more[] = {
+      {"more colours than 256 banks hold", disjoint, BankRule::fewest, 16,
+       "the colours need at least 258 palette banks of 15 colours; 16 are allowed", 258}};
+  for (const RefusalCase& c : more) {
+    SCOPED_TRACE(c.name);
+    const BankFit fit = fitBy(c.units, c.rule, c.maxBanks);
+    EXPECT_EQ(fit.reason, c.reason);
+    EXPECT_EQ(fit.banksNeeded, c.banksNeeded);
+  }
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     const BankFit fit = fitBy(c.units, c.rule, c.maxBanks);
     EXPECT_FALSE(fit.ok);
     EXPECT_EQ(fit.reason, c.reason);
+    EXPECT_EQ(fit.banksNeeded, c.banksNeeded);
     EXPECT_TRUE(fit.unitBank.empty());
   }
   // Where first-fit alone is refused, the fewest fit in the same banks.
@@ -364,6 +390,14 @@ TEST(FitBanks, BudgetKeepsTheBestFoundAndIsDeterministic) {
   const BankFit again = fitBanks(units, options);
   EXPECT_EQ(again.unitBank, small.unitBank);
   EXPECT_EQ(again.bankColors, small.bankColors);
+  // Refused by what the budget found, and said so.
+  BankFitOptions tight = options;
+  tight.maxBanks = small.banksNeeded - 1;
+  const BankFit refused = fitBanks(units, tight);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.reason,
+            "the colours need in the best fit found " + std::to_string(small.banksNeeded) +
+                " palette banks of 15 colours; " + std::to_string(tight.maxBanks) + " are allowed");
   // A larger budget walks the same branches further: never more banks.
   options.stepBudget = 200000;
   const BankFit large = fitBanks(units, options);
