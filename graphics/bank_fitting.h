@@ -52,7 +52,10 @@
 // most 6,000 placements). The greedy merging is bounded too: when it would
 // compare more than 30 million pairs of banks (thousands of sets), it is
 // left out. Colours more than 256 banks hold are refused from their count
-// alone, before anything else runs.
+// alone, before anything else runs. Inputs far from the hardware's banks
+// cost more in first-fit and the bounds: 4,096 distinct tiles of random
+// colours from 240, which need some 1,900 banks, took 1.2 s in all; 256
+// sprites of 16 hidden groups take 1 to 7 ms.
 //
 // Output of both rules, in one form: every unit takes the FIRST bank that
 // holds all its colours (for first-fit that is the bank the rule chose);
