@@ -15,6 +15,7 @@
 #include <new>
 
 #include "graphics/indexed_image.h"
+#include "graphics/read_picture.h"
 
 namespace tarn {
 

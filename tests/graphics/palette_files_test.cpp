@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/indexed_image.h"
+#include "graphics/read_picture.h"
 #include "support/bmp_writer.h"
 #include "support/png_writer.h"
 
