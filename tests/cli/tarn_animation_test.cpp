@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/tarn_cli_support.h"
+#include "graphics/read_picture.h"
 #include "support/aseprite_writer.h"
 #include "support/png_writer.h"
 
@@ -521,6 +522,90 @@ int main(void) {
   const test::RunResult ran = test::runTool((dir / "main").string(), {}, dir.path());
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.out, "4 4\n6/0 1/4 15/8 60/4 \n1 3 1 2\n4 0\n");
+}
+
+// ---- read back ----
+
+// The preview's frames, stacked top to bottom as the sheet is.
+std::vector<Frame> previewFrames(const fs::path& png, uint32_t width, uint32_t height) {
+  const PictureResult read = readPicture(readFile(png));
+  EXPECT_TRUE(read.ok) << read.reason;
+  std::vector<Frame> frames;
+  if (!read.ok || read.picture.width != width || read.picture.height % height != 0) {
+    ADD_FAILURE() << "a preview of " << read.picture.width << "x" << read.picture.height;
+    return frames;
+  }
+  for (uint32_t y = 0; y < read.picture.height; y += height) {
+    Frame frame;
+    for (uint32_t i = y * width; i < (y + height) * width; ++i) {
+      frame.push_back(color15(read.picture.pixels[i]));
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+TEST(AnimationUnpack, PreviewShowsEveryFrameAndVerboseTellsTheTags) {
+  const AseFile file = walker();
+  for (const bool dedupe : {false, true}) {
+    SCOPED_TRACE(dedupe ? "frames stored once" : "every frame stored");
+    TempDir dir;
+    test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
+    std::vector<std::string> args = {"gfx", "-m", "sprite", "-z", "lz77", "hero.aseprite"};
+    if (dedupe) args.push_back("--dedupe-frames");
+    ASSERT_EQ(runTarn(args, dir.path()).status, 0);
+    const test::RunResult run = runTarn({"unpack", "--verbose", "hero.h"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Frame> frames = previewFrames(dir / "hero.preview.png", 16, 16);
+    ASSERT_EQ(frames.size(), file.frames.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+      EXPECT_EQ(frames[f], referenceFrame(file, f)) << "frame " << f;
+    }
+    const std::string firsts[] = {", first tile 0", ", first tile 4", ", first tile 8",
+                                  ", first tile 4"};
+    const auto first = [&](size_t f) { return dedupe ? firsts[f] : std::string(); };
+    EXPECT_EQ(run.out, std::string("frames: 4 of 4 tiles") +
+                           (dedupe ? ", equal frames stored once" : "") + "\n" +
+                           "  frame 0: 6 ticks" + first(0) + "\n" + "  frame 1: 1 ticks" +
+                           first(1) + "\n" + "  frame 2: 15 ticks" + first(2) + "\n" +
+                           "  frame 3: 60 ticks" + first(3) + "\n" +
+                           "tag FALL: frames 0 to 3, ping-pong reversed, 1 times\n"
+                           "tag WALK: frames 0 to 1, forward, forever\n"
+                           "tag RUN_FAST: frames 1 to 3, reverse, 2 times\n"
+                           "tag JUMP: frames 2 to 3, ping-pong, forever\n"
+                           "hero.preview.png: 16x64 pixels\n");
+  }
+}
+
+TEST(AnimationUnpack, VerifyRefusesTablesThatDisagree) {
+  struct Broken {
+    const char* from;
+    const char* to;
+    const char* reason;
+  };
+  const Broken kBroken[] = {
+      {"#define HERO_ANIM_JUMP_COUNT 2", "#define HERO_ANIM_JUMP_COUNT 3",
+       "hero.h: tag JUMP plays frames 2 to 4 of 4"},
+      {"#define HERO_FRAME_COUNT 4", "#define HERO_FRAME_COUNT 5",
+       "hero.h: FRAME_TICKS holds 8 bytes for 5 frames of 2 bytes"},
+      {"#define HERO_TILES_PER_FRAME 4", "#define HERO_TILES_PER_FRAME 5",
+       "hero.h: frame 2 starts at tile 8, its 5 tiles pass the 12 of the tile set"},
+  };
+  for (const Broken& b : kBroken) {
+    TempDir dir;
+    test::writeFile(dir / "hero.aseprite", test::makeAseprite(walker()));
+    ASSERT_EQ(
+        runTarn({"gfx", "-m", "sprite", "--dedupe-frames", "hero.aseprite"}, dir.path()).status, 0);
+    ASSERT_EQ(runTarn({"unpack", "-v", "hero.h"}, dir.path()).status, 0);
+    std::string header = readText(dir / "hero.h");
+    const size_t at = header.find(b.from);
+    ASSERT_NE(at, std::string::npos) << b.from;
+    header.replace(at, std::string(b.from).size(), b.to);
+    test::writeText(dir / "hero.h", header);
+    const test::RunResult run = runTarn({"unpack", "-v", "hero.h"}, dir.path());
+    EXPECT_EQ(run.status, 1) << b.to;
+    EXPECT_EQ(run.err, std::string("tarn unpack: ") + b.reason + "\n");
+  }
 }
 
 // ---- refusals ----
