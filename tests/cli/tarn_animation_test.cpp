@@ -524,6 +524,91 @@ int main(void) {
   EXPECT_EQ(ran.out, "4 4\n6/0 1/4 15/8 60/4 \n1 3 1 2\n4 0\n");
 }
 
+// ---- the README's loop, compiled with the host compiler and run ----
+
+// Four 8x8 frames, frame f all of index f + 1, shown 1, 1, 2 and 1 display
+// frames; the tag "walk" plays frames 1 to 3.
+AseFile solidFrames(uint8_t direction, uint16_t repeat) {
+  AseFile file;
+  file.depth = 8;
+  file.palette = sixteenColors();
+  file.layers = {{"only", kVisible, 0, 0}};
+  const uint16_t durations[] = {17, 17, 34, 17};
+  for (uint16_t f = 0; f < 4; ++f) {
+    AseFrame frame;
+    frame.durationMs = durations[f];
+    frame.cels = {test::imageCel(0, 0, 0, 8, 8, Bytes(64, static_cast<uint8_t>(f + 1)))};
+    file.frames.push_back(frame);
+  }
+  file.tags = {{"walk", 1, 3, direction, repeat}};
+  return file;
+}
+
+std::string readmeLoop() {
+  const std::string readme = readText(fs::path(TARN_SOURCE_DIR) / "README.md");
+  const size_t section = readme.find("### Animations");
+  const size_t open = readme.find("```c\n", section);
+  const size_t close = readme.find("```", open + 5);
+  if (section == std::string::npos || open == std::string::npos || close == std::string::npos) {
+    return {};
+  }
+  return readme.substr(open + 5, close - open - 5);
+}
+
+TEST(AnimationReadme, LoopPlaysTheTag) {
+  const fs::path cc = test::findProgram("cc");
+  if (cc.empty()) GTEST_SKIP() << "no cc on PATH";
+  const std::string loop = readmeLoop();
+  ASSERT_FALSE(loop.empty()) << "the README's loop is not where this test looks";
+  struct Case {
+    const char* name;
+    uint8_t direction;
+    uint16_t repeat;
+    const char* shown;  // the frame on screen in each of 12 display frames
+  };
+  const Case kCases[] = {
+      {"forward", 0, 0, "1 2 2 3 1 2 2 3 1 2 2 3 "},
+      {"reverse twice", 1, 2, "3 2 2 1 3 2 2 1 1 1 1 1 "},
+      {"ping-pong", 2, 0, "1 2 2 3 2 2 1 2 2 3 2 2 "},
+      {"ping-pong reversed once", 3, 1, "3 2 2 1 2 2 2 2 2 2 2 2 "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::writeFile(dir / "hero.aseprite", test::makeAseprite(solidFrames(c.direction, c.repeat)));
+    const test::RunResult run =
+        runTarn({"gfx", "-m", "sprite", "--dedupe-frames", "hero.aseprite"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::writeText(dir / "loop.c", loop);
+    // The tiles as 16-bit units, as the handheld reads them from ROM; a
+    // buffer for the sprite's tiles in video memory.
+    test::writeText(dir / "main.c", R"(#include <stdio.h>
+#include <string.h>
+#include "loop.c"
+int main(void) {
+  static uint16_t tiles[HERO_TILES_SIZE / 2];
+  static uint16_t sprite[HERO_TILES_PER_FRAME * TILE_HALFWORDS];
+  struct walk w = {0, 0, 0, 0};
+  int i;
+  memcpy(tiles, hero_tiles, sizeof tiles);
+  for (i = 0; i < 12; ++i) {
+    walk_tick(&w, sprite, tiles);
+    printf("%d ", (sprite[0] & 0xFF) / 17 - 1);
+  }
+  return 0;
+}
+)");
+    const test::RunResult built = test::runTool(
+        cc.string(),
+        {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "main.c", "hero.c", "-o", "main"},
+        dir.path());
+    ASSERT_EQ(built.status, 0) << built.err << built.out;
+    const test::RunResult ran = test::runTool((dir / "main").string(), {}, dir.path());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, c.shown);
+  }
+}
+
 // ---- read back ----
 
 // The preview's frames, stacked top to bottom as the sheet is.

@@ -248,7 +248,7 @@ constexpr std::array<Row, 31> kOptions{{
      &applyPaletteBanks},
     {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
-    {"--frame", "frame", "N", "Aseprite: the frame read (default 0; not in sprite mode)",
+    {"--frame", "frame", "N", "Aseprite: the frame read (default 0)",
      &applyFrame},
     {"--layer", "layer", "NAME", "Aseprite: take this layer (or group); repeatable", &applyLayer},
     {"--sheet-data", "sheet-data", "FILE",
@@ -526,7 +526,7 @@ void addGfxCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("gfx", "images to tiles, sprites, bitmaps or maps");
   auto state = std::make_shared<GfxCommand>();
   registerOptions<GfxSettings>(*command, kOptions, state->options);
-  command->add_option("IMAGE", state->images, "PNG or BMP image(s)")->required();
+  command->add_option("IMAGE", state->images, "PNG, BMP or Aseprite image(s)")->required();
   command->callback([state] { state->run(); });
 }
 
