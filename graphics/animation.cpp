@@ -54,6 +54,22 @@ void appendFrame(const Picture& frame, Picture& sheet) {
   sheet.height += frame.height;
 }
 
+// An empty stack for frames of `width` x `height` pixels of the kind, depth
+// and palette of `like`.
+AnimationFramesResult startFrames(uint32_t width, uint32_t height, const Picture& like,
+                                  std::vector<AnimationTag> tags) {
+  AnimationFramesResult result;
+  AnimationFrames& out = result.frames;
+  out.frameWidth = width;
+  out.frameHeight = height;
+  out.tags = std::move(tags);
+  out.sheet.width = width;
+  out.sheet.kind = like.kind;
+  out.sheet.sourceBits = like.sourceBits;
+  out.sheet.palette = like.palette;
+  return result;
+}
+
 }  // namespace
 
 AnimationFramesResult asepriteFrames(const AsepriteDocument& document,
@@ -63,21 +79,13 @@ AnimationFramesResult asepriteFrames(const AsepriteDocument& document,
     return refuse<AnimationFramesResult>(bad);
   }
   AnimationFramesResult result;
-  AnimationFrames& out = result.frames;
-  out.frameWidth = document.width;
-  out.frameHeight = document.height;
-  out.tags = document.tags;
   for (uint32_t i = 0; i < document.frames.size(); ++i) {
     PictureResult frame = compositeAsepriteFrame(document, i, layers);
     if (!frame.ok)
       return refuse<AnimationFramesResult>("frame " + std::to_string(i) + ": " + frame.reason);
-    if (i == 0) {
-      out.sheet.width = frame.picture.width;
-      out.sheet.kind = frame.picture.kind;
-      out.sheet.sourceBits = frame.picture.sourceBits;
-    }
-    appendFrame(frame.picture, out.sheet);
-    out.durationsMs.push_back(document.frames[i].durationMs);
+    if (i == 0) result = startFrames(document.width, document.height, frame.picture, document.tags);
+    appendFrame(frame.picture, result.frames.sheet);
+    result.frames.durationsMs.push_back(document.frames[i].durationMs);
   }
   result.ok = true;
   return result;
@@ -102,16 +110,9 @@ AnimationFramesResult sheetFrames(const Picture& sheet, const SheetData& data) {
   if (std::string bad = checkStack(first.width, first.height, data.frames.size()); !bad.empty()) {
     return refuse<AnimationFramesResult>(bad);
   }
-  AnimationFramesResult result;
+  AnimationFramesResult result = startFrames(first.width, first.height, sheet, data.tags);
   AnimationFrames& out = result.frames;
-  out.frameWidth = first.width;
-  out.frameHeight = first.height;
-  out.tags = data.tags;
-  out.sheet.width = first.width;
   out.sheet.height = first.height * static_cast<uint32_t>(data.frames.size());
-  out.sheet.kind = sheet.kind;
-  out.sheet.sourceBits = sheet.sourceBits;
-  out.sheet.palette = sheet.palette;
   const bool indexed = sheet.kind == PictureKind::indexed;
   for (const SheetFrame& f : data.frames) {
     for (uint32_t y = f.y; y < f.y + f.height; ++y) {

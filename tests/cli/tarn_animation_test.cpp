@@ -137,26 +137,6 @@ AseFile tallRgba() {
 
 // ---- the reference: the fixture's frames composited here ----
 
-const AseCel* celOf(const AseFile& file, size_t frame, size_t layer) {
-  for (const AseCel& cel : file.frames[frame].cels) {
-    if (cel.layer != layer) continue;
-    return cel.kind == AseCelKind::linked ? celOf(file, cel.linkedFrame, layer) : &cel;
-  }
-  return nullptr;
-}
-
-bool shown(const AseFile& file, size_t layer) {
-  if (!(file.layers[layer].flags & kVisible)) return false;
-  uint16_t level = file.layers[layer].childLevel;
-  for (size_t i = layer; i-- > 0 && level > 0;) {
-    if (file.layers[i].childLevel < level) {
-      if (!(file.layers[i].flags & kVisible)) return false;
-      level = file.layers[i].childLevel;
-    }
-  }
-  return true;
-}
-
 // Layers drawn bottom up; an indexed pixel other than 0 and an opaque RGBA
 // pixel replace what is below (the fixtures use no partial alpha).
 Frame referenceFrame(const AseFile& file, size_t frame, const std::vector<std::string>& only = {}) {
@@ -164,9 +144,9 @@ Frame referenceFrame(const AseFile& file, size_t frame, const std::vector<std::s
   for (size_t layer = 0; layer < file.layers.size(); ++layer) {
     if (file.layers[layer].type != 0) continue;
     const bool taken =
-        only.empty() ? shown(file, layer)
+        only.empty() ? test::aseLayerShown(file, layer)
                      : std::find(only.begin(), only.end(), file.layers[layer].name) != only.end();
-    const AseCel* cel = celOf(file, frame, layer);
+    const AseCel* cel = test::aseCelOf(file, frame, layer);
     if (!taken || cel == nullptr) continue;
     for (int y = 0; y < cel->height; ++y) {
       for (int x = 0; x < cel->width; ++x) {
