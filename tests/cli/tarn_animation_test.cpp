@@ -612,11 +612,18 @@ std::vector<Frame> previewFrames(const fs::path& png, uint32_t width, uint32_t h
 
 TEST(AnimationUnpack, PreviewShowsEveryFrameAndVerboseTellsTheTags) {
   const AseFile file = walker();
-  for (const bool dedupe : {false, true}) {
-    SCOPED_TRACE(dedupe ? "frames stored once" : "every frame stored");
+  struct Form {
+    bool dedupe;
+    const char* format;  // the tables as uint16_t in C, halfwords in assembly, bytes in bin
+  };
+  for (const Form form :
+       {Form{false, "c"}, Form{true, "c"}, Form{true, "asm"}, Form{true, "bin"}}) {
+    const bool dedupe = form.dedupe;
+    SCOPED_TRACE(std::string(form.format) + (dedupe ? ", frames stored once" : ""));
     TempDir dir;
     test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
-    std::vector<std::string> args = {"gfx", "-m", "sprite", "-z", "lz77", "hero.aseprite"};
+    std::vector<std::string> args = {"gfx",  "-m", "sprite",    "-z",
+                                     "lz77", "-f", form.format, "hero.aseprite"};
     if (dedupe) args.push_back("--dedupe-frames");
     ASSERT_EQ(runTarn(args, dir.path()).status, 0);
     const test::RunResult run = runTarn({"unpack", "--verbose", "hero.h"}, dir.path());
