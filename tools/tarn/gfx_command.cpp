@@ -248,8 +248,7 @@ constexpr std::array<Row, 31> kOptions{{
      &applyPaletteBanks},
     {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
-    {"--frame", "frame", "N", "Aseprite: the frame read (default 0)",
-     &applyFrame},
+    {"--frame", "frame", "N", "Aseprite: the frame read (default 0)", &applyFrame},
     {"--layer", "layer", "NAME", "Aseprite: take this layer (or group); repeatable", &applyLayer},
     {"--sheet-data", "sheet-data", "FILE",
      "sprite: the sheet's frames and tags (default:\n"
@@ -346,7 +345,7 @@ struct GfxCommand {
   // read as it is.
   static std::optional<AnimationFrames> readFrames(GfxSettings& settings, const std::string& path,
                                                    const std::vector<uint8_t>& file) {
-    AnimationSettings& animation = settings.animation;
+    const AnimationSettings& animation = settings.animation;
     const bool sprite = settings.graphics.mode == GraphicsMode::sprite;
     const bool aseprite = isAseprite(file);
     if (!sprite && !animation.sheetData.empty())
@@ -357,39 +356,48 @@ struct GfxCommand {
                                   ": sprite mode converts every frame of an Aseprite file; "
                                   "--frame is for the other modes");
     }
-    AnimationFramesResult read;
-    if (aseprite) {
-      if (!animation.sheetData.empty()) {
-        commandFailed(kCommand, path +
-                                    ": an Aseprite file has its frames; --sheet-data is for "
-                                    "PNG and BMP sheets");
-      }
-      const AsepriteResult document = readAseprite(file);
-      if (!document.ok) commandFailed(kCommand, path + ": " + document.reason);
-      read = asepriteFrames(document.document, animation.layers);
-    } else {
-      std::string dataPath = animation.sheetData;
-      std::error_code ec;
-      if (dataPath.empty()) {
-        std::filesystem::path beside(path);
-        beside.replace_extension(".json");
-        if (!std::filesystem::exists(beside, ec)) return std::nullopt;
-        dataPath = beside.string();
-      }
-      const Picture sheet = readImage(animation, path, file);
-      std::vector<uint8_t> text;
-      if (std::string failure = readWholeFile(dataPath, kMaxSheetDataBytes, text);
-          !failure.empty()) {
-        commandFailed(kCommand, failure);
-      }
-      const SheetDataResult data =
-          readSheetData(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-      if (!data.ok) commandFailed(kCommand, dataPath + ": " + data.reason);
-      read = sheetFrames(sheet, data.data);
-      if (!read.ok) commandFailed(kCommand, dataPath + ": " + read.reason);
+    std::optional<AnimationFrames> frames =
+        aseprite ? asepriteAnimation(animation, path, file) : sheetAnimation(animation, path, file);
+    if (frames) fitFrames(settings, *frames, path);
+    return frames;
+  }
+
+  static AnimationFrames asepriteAnimation(const AnimationSettings& animation,
+                                           const std::string& path,
+                                           const std::vector<uint8_t>& file) {
+    if (!animation.sheetData.empty()) {
+      commandFailed(kCommand, path +
+                                  ": an Aseprite file has its frames; --sheet-data is for "
+                                  "PNG and BMP sheets");
     }
+    const AsepriteResult document = readAseprite(file);
+    if (!document.ok) commandFailed(kCommand, path + ": " + document.reason);
+    AnimationFramesResult read = asepriteFrames(document.document, animation.layers);
     if (!read.ok) commandFailed(kCommand, path + ": " + read.reason);
-    fitFrames(settings, read.frames, path);
+    return std::move(read.frames);
+  }
+
+  // Nothing when no data is given and none lies beside the sheet.
+  static std::optional<AnimationFrames> sheetAnimation(const AnimationSettings& animation,
+                                                       const std::string& path,
+                                                       const std::vector<uint8_t>& file) {
+    std::string dataPath = animation.sheetData;
+    if (dataPath.empty()) {
+      std::filesystem::path beside(path);
+      beside.replace_extension(".json");
+      std::error_code ec;
+      if (!std::filesystem::exists(beside, ec)) return std::nullopt;
+      dataPath = beside.string();
+    }
+    const Picture sheet = readImage(animation, path, file);
+    std::vector<uint8_t> text;
+    if (std::string failure = readWholeFile(dataPath, kMaxSheetDataBytes, text); !failure.empty())
+      commandFailed(kCommand, failure);
+    const SheetDataResult data =
+        readSheetData(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    if (!data.ok) commandFailed(kCommand, dataPath + ": " + data.reason);
+    AnimationFramesResult read = sheetFrames(sheet, data.data);
+    if (!read.ok) commandFailed(kCommand, dataPath + ": " + read.reason);
     return std::move(read.frames);
   }
 
