@@ -28,6 +28,11 @@ struct AssetSection {
   /// Where the game decodes the section: "vram" (video or palette memory,
   /// 16-bit stores only) or "wram" (work memory).
   std::string memory = "wram";
+  /// 1: an array of bytes, what every encoded section is. 2: a table of
+  /// 16-bit values (stored little-endian, never compressed) that a game
+  /// indexes directly, so C declares it `uint16_t` and assembly lists
+  /// halfwords; the bytes and SIZE stay counted in bytes.
+  unsigned elementBytes = 1;
 };
 
 /// A named number in the header: `NAME_<suffix>`, e.g. {"WIDTH", 16}.

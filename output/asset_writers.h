@@ -5,8 +5,10 @@
 // Every array is aligned to 4 bytes whatever the compiler's optimisation
 // level (C: an alignment attribute on the definition; assembly: .balign 4),
 // because the decoders on the handheld read whole words and the hardware
-// copies words. Arrays are bytes in every form and every compression, so the
-// declaration a game links against never changes with the options.
+// copies words. Sections are bytes in every form and every compression, so
+// the declaration a game links against never changes with the options; the
+// uncompressed tables of 16-bit values (an animation's durations) are
+// `uint16_t` arrays, which a game indexes as they are.
 
 #include <string>
 

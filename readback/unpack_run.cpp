@@ -3,6 +3,7 @@
 #include <map>
 
 #include "format/block_format.h"
+#include "readback/animation_check.h"
 #include "readback/asset_header.h"
 #include "readback/png_encoder.h"
 #include "readback/section_decode.h"
@@ -99,6 +100,20 @@ bool isInput(const fs::path& path, const fs::path& header, const SectionBytesRes
   return false;
 }
 
+// An animation whose equal frames are stored once is previewed with every
+// frame in its place: its tiles are laid out again frame by frame, and the
+// header's TILE_COUNT follows.
+AssetHeader framesInOrder(const AssetHeader& header, const AnimationInfo& info,
+                          std::map<std::string, std::vector<uint8_t>>& decoded) {
+  AssetHeader shown = header;
+  const auto tiles = decoded.find("TILES");
+  const int64_t bpp = header.count("BPP").value_or(0);
+  if (info.firstTile.empty() || tiles == decoded.end() || (bpp != 4 && bpp != 8)) return shown;
+  tiles->second = tilesInFrameOrder(info, tiles->second, static_cast<uint32_t>(bpp) * 8);
+  shown.counts["TILE_COUNT"] = int64_t{info.frameCount} * info.tilesPerFrame;
+  return shown;
+}
+
 }  // namespace
 
 UnpackResult runUnpack(const UnpackRequest& request) {
@@ -121,6 +136,10 @@ UnpackResult runUnpack(const UnpackRequest& request) {
     decoded[section.key] = std::move(one.data);
   }
 
+  const AnimationReadResult animation = readAnimation(header, decoded);
+  if (!animation.ok) return failure(request.header.string() + ": " + animation.reason);
+  if (animation.present && request.verbose) result.report += animationReport(animation.info);
+
   const bool pack = header.sections.size() == 1 && header.sections[0].key == "DATA";
   if (pack) {
     if (request.action == UnpackAction::write && !request.output.empty()) {
@@ -129,7 +148,9 @@ UnpackResult runUnpack(const UnpackRequest& request) {
   } else {
     // A picture is rendered under -v and -t too: a tile or colour number out
     // of range is a fault of the output as much as a broken block.
-    const PreviewResult previews = renderPreviews(header, decoded, request.render);
+    const AssetHeader shown =
+        animation.present ? framesInOrder(header, animation.info, decoded) : header;
+    const PreviewResult previews = renderPreviews(shown, decoded, request.render);
     if (!previews.ok) return failure(request.header.string() + ": " + previews.reason);
     if (request.action == UnpackAction::write) {
       error = addPreviews(request, stored, previews, result);

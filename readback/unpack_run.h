@@ -23,6 +23,7 @@ struct UnpackRequest {
   std::filesystem::path output;  ///< -o; empty: the default name
   UnpackAction action = UnpackAction::write;
   RenderSettings render;
+  bool verbose = false;  ///< report an animation's frames, durations and tags
 };
 
 struct UnpackFile {

@@ -56,28 +56,6 @@ AseCel patternCel(const AseFile& file, uint16_t layer, int16_t x, int16_t y, uin
 
 // ---- The reference: straight from the fixture, one canvas pixel at a time.
 
-bool shownInFixture(const AseFile& file, size_t layer) {
-  if (!(file.layers[layer].flags & kVisible)) return false;
-  uint16_t level = file.layers[layer].childLevel;
-  for (size_t i = layer; i-- > 0;) {
-    const AseLayer& l = file.layers[i];
-    if (l.type == 1 && l.childLevel < level) {
-      if (!(l.flags & kVisible)) return false;
-      level = l.childLevel;
-    }
-  }
-  return true;
-}
-
-// The cel a frame shows on a layer, following links; null for none.
-const AseCel* celOf(const AseFile& file, size_t frame, size_t layer) {
-  for (const AseCel& cel : file.frames[frame].cels) {
-    if (cel.layer != layer) continue;
-    return cel.kind == AseCelKind::linked ? celOf(file, cel.linkedFrame, layer) : &cel;
-  }
-  return nullptr;
-}
-
 // The stored bytes of the cel's pixel at canvas (x, y), or null outside it.
 const uint8_t* pixelAt(const AseFile& file, const AseCel& cel, int x, int y) {
   const int cx = x - cel.x;
@@ -90,7 +68,7 @@ using Taken = std::function<bool(size_t layer)>;
 
 Taken shownLayers(const AseFile& file) {
   return [&file](size_t l) {
-    return shownInFixture(file, l) && file.layers[l].type == 0 &&
+    return test::aseLayerShown(file, l) && file.layers[l].type == 0 &&
            !(file.layers[l].flags & kReference);
   };
 }
@@ -101,7 +79,7 @@ std::vector<Rgba> referenceTrueColor(const AseFile& file, size_t frame, const Ta
     for (int x = 0; x < file.width; ++x) {
       double r = 0, g = 0, b = 0, alpha = 0;
       for (size_t l = 0; l < file.layers.size(); ++l) {
-        const AseCel* cel = celOf(file, frame, l);
+        const AseCel* cel = test::aseCelOf(file, frame, l);
         if (!taken(l) || !cel) continue;
         const uint8_t* p = pixelAt(file, *cel, x, y);
         if (!p) continue;
@@ -132,7 +110,7 @@ std::vector<uint8_t> referenceIndices(const AseFile& file, size_t frame, const T
     for (int x = 0; x < file.width; ++x) {
       uint8_t index = file.transparentIndex;
       for (size_t l = 0; l < file.layers.size(); ++l) {
-        const AseCel* cel = celOf(file, frame, l);
+        const AseCel* cel = test::aseCelOf(file, frame, l);
         if (!taken(l) || !cel) continue;
         const uint8_t* p = pixelAt(file, *cel, x, y);
         if (p && (*p != file.transparentIndex || (file.layers[l].flags & kBackground))) index = *p;

@@ -373,7 +373,7 @@ TEST(ReadPicture, FormatComesFromTheFirstBytes) {
   EXPECT_EQ(pictureFormatName(test::bytesOf("GIF89a")), "");
   const PictureResult result = readPicture(test::bytesOf("GIF89a...."));
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.reason.find("neither a PNG nor a BMP"), std::string::npos);
+  EXPECT_NE(result.reason.find("not a PNG, BMP or Aseprite file"), std::string::npos);
   EXPECT_FALSE(readPicture(Bytes{}).ok);
 }
 

@@ -256,4 +256,26 @@ void putDword(Bytes& file, size_t at, uint32_t value) {
   putWord(file, at + 2, static_cast<uint16_t>(value >> 16));
 }
 
+bool aseLayerShown(const AseFile& file, size_t layer) {
+  constexpr uint16_t kVisible = 1;
+  if (!(file.layers[layer].flags & kVisible)) return false;
+  uint16_t level = file.layers[layer].childLevel;
+  for (size_t i = layer; i-- > 0;) {
+    const AseLayer& l = file.layers[i];
+    if (l.type == 1 && l.childLevel < level) {
+      if (!(l.flags & kVisible)) return false;
+      level = l.childLevel;
+    }
+  }
+  return true;
+}
+
+const AseCel* aseCelOf(const AseFile& file, size_t frame, size_t layer) {
+  for (const AseCel& cel : file.frames[frame].cels) {
+    if (cel.layer != layer) continue;
+    return cel.kind == AseCelKind::linked ? aseCelOf(file, cel.linkedFrame, layer) : &cel;
+  }
+  return nullptr;
+}
+
 }  // namespace tarn::test

@@ -88,6 +88,13 @@ size_t findAseChunk(const Bytes& file, uint16_t type, size_t frame = 0, size_t n
 /// Offset of frame `frame`'s header.
 size_t findAseFrame(const Bytes& file, size_t frame);
 
+/// Whether layer `layer` of the fixture is shown: visible, and every group
+/// around it visible (the reference side of the tests).
+bool aseLayerShown(const AseFile& file, size_t layer);
+
+/// The cel frame `frame` shows on layer `layer`, following links; null for none.
+const AseCel* aseCelOf(const AseFile& file, size_t frame, size_t layer);
+
 /// Little-endian stores into a file being broken.
 void putWord(Bytes& file, size_t at, uint16_t value);
 void putDword(Bytes& file, size_t at, uint32_t value);

@@ -17,7 +17,7 @@ namespace {
 
 /// Options given more than once that keep every value: options files, read
 /// in the order given. Every other option has one value, the last given.
-constexpr std::string_view kRepeatable[] = {"config"};
+constexpr std::string_view kRepeatable[] = {"config", "layer"};
 
 bool repeatable(std::string_view name) {
   for (const std::string_view each : kRepeatable) {

@@ -7,9 +7,13 @@
 #include <optional>
 
 #include "format/name_lookup.h"
+#include "graphics/animation.h"
+#include "graphics/aseprite_reader.h"
 #include "graphics/conversion.h"
 #include "graphics/read_picture.h"
+#include "graphics/sheet_data.h"
 #include "output/asset_names.h"
+#include "tools/tarn/animation_asset.h"
 #include "tools/tarn/asset_output.h"
 #include "tools/tarn/asset_summary.h"
 #include "tools/tarn/command_options.h"
@@ -38,8 +42,18 @@ constexpr std::array<SectionName, kSectionCount> kSectionNames{
      {"bitmap", "BITMAP", "bitmap-compress"},
      {"map", "MAP", "map-compress"}}};
 
+/// What picks the picture of an Aseprite file and an animation's frames.
+struct AnimationSettings {
+  std::optional<uint32_t> frame;    ///< --frame
+  std::vector<std::string> layers;  ///< --layer, every one given
+  std::string sheetData;            ///< --sheet-data; empty: IMAGE's stem + .json, if any
+  bool dedupe = false;              ///< --dedupe-frames
+  bool metatileGiven = false;       ///< --metatile was given: frames are cut into sprites
+};
+
 struct GfxSettings {
   OutputSettings out;
+  AnimationSettings animation;
   GraphicsOptions graphics;
   std::optional<Compression> all;                             ///< -z
   std::array<std::optional<Compression>, kSectionCount> own;  ///< --tiles-compress, ...
@@ -80,6 +94,7 @@ std::string applyMetatile(GfxSettings& s, std::string_view v) {
   }
   s.graphics.metatileWidth = w;
   s.graphics.metatileHeight = h;
+  s.animation.metatileGiven = true;
   return {};
 }
 std::string applyTransparent(GfxSettings& s, std::string_view v) {
@@ -173,8 +188,29 @@ std::string applyVerbose(GfxSettings& s, std::string_view v) {
   return {};
 }
 
+std::string applyFrame(GfxSettings& s, std::string_view v) {
+  uint32_t frame = 0;
+  if (std::string bad = parseNumber(v, 0, 65535, frame); !bad.empty()) return bad;
+  s.animation.frame = frame;
+  return {};
+}
+std::string applyLayer(GfxSettings& s, std::string_view v) {
+  if (v.empty()) return "the layer name is empty";
+  s.animation.layers.emplace_back(v);
+  return {};
+}
+std::string applySheetData(GfxSettings& s, std::string_view v) {
+  if (v.empty()) return "the file name is empty";
+  s.animation.sheetData = v;
+  return {};
+}
+std::string applyDedupeFrames(GfxSettings& s, std::string_view v) {
+  s.animation.dedupe = v == "true";
+  return {};
+}
+
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 29> kOptions{{
+constexpr std::array<Row, 33> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -234,10 +270,17 @@ constexpr std::array<Row, 29> kOptions{{
     {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
     {"--verbose", "verbose", "", "one line on standard output: tiles, banks, sizes", &applyVerbose},
+    {"--frame", "frame", "N", "Aseprite: the frame read (default 0)", &applyFrame},
+    {"--layer", "layer", "NAME", "Aseprite: take this layer (or group); repeatable", &applyLayer},
+    {"--sheet-data", "sheet-data", "FILE",
+     "sprite: the sheet's frames and tags (default:\n"
+     "IMAGE's name with .json, when it exists)",
+     &applySheetData},
+    {"--dedupe-frames", "dedupe-frames", "", "sprite: store equal frames once", &applyDedupeFrames},
 }};
 
-constexpr std::array<std::string_view, 6> kFlags{"wram",   "no-header",       "blank-tile",
-                                                 "shared", "no-options-file", "verbose"};
+constexpr std::array<std::string_view, 7> kFlags{
+    "wram", "no-header", "blank-tile", "shared", "no-options-file", "verbose", "dedupe-frames"};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -263,8 +306,22 @@ struct GfxCommand {
     }
 
     std::vector<Picture> pictures;
-    for (const std::string& image : images) pictures.push_back(readImage(image));
-    const GraphicsResult converted = convertGraphics(pictures, settings.graphics);
+    std::optional<AnimationFrames> frames;
+    for (const std::string& image : images) {
+      const std::vector<uint8_t> file = readImageFile(image);
+      frames = readFrames(settings, image, file);
+      if (frames) {
+        pictures.push_back(std::move(frames->sheet));
+      } else {
+        pictures.push_back(readImage(settings.animation, image, file));
+      }
+    }
+    if (settings.animation.dedupe && !frames) {
+      commandFailed(kCommand,
+                    "--dedupe-frames is for animations: an Aseprite file, or a sheet "
+                    "with its data, in sprite mode");
+    }
+    GraphicsResult converted = convertGraphics(pictures, settings.graphics);
     const std::string& input = images.front();
     if (!converted.ok) {
       commandFailed(kCommand, (images.size() == 1 ? input : "the images") + ": " +
@@ -274,9 +331,16 @@ struct GfxCommand {
       commandWarning(kCommand, input + ": " + warning);
     }
 
+    std::optional<AnimationTables> tables;
+    if (frames) tables = animationTables(settings, *frames, converted.output);
     const std::string base = outputBase(settings.out, input);
     std::vector<std::string> summary{pictureSummary(settings.graphics, converted.output)};
     Asset asset = makeAsset(settings, origins, converted.output, base, summary);
+    if (tables) {
+      if (std::string bad = addAnimationTables(*tables, asset); !bad.empty()) {
+        commandFailed(kCommand, input + ": " + bad);
+      }
+    }
     writeAsset(kCommand, asset, settings.out, base, input);
     if (settings.verbose) printSummary(kCommand, input, summary);
   }
@@ -292,14 +356,126 @@ struct GfxCommand {
     return text;
   }
 
-  static Picture readImage(const std::string& path) {
+  static std::vector<uint8_t> readImageFile(const std::string& path) {
     std::vector<uint8_t> file;
     if (std::string failure = readWholeFile(path, kMaxImageFile, file); !failure.empty()) {
       commandFailed(kCommand, failure);
     }
-    PictureResult read = readPicture(file);
+    return file;
+  }
+
+  static Picture readImage(const AnimationSettings& animation, const std::string& path,
+                           const std::vector<uint8_t>& file) {
+    if ((animation.frame || !animation.layers.empty()) && !isAseprite(file)) {
+      commandFailed(kCommand, path + ": --frame and --layer are for Aseprite files");
+    }
+    const AsepriteSelection selection{animation.frame.value_or(0), animation.layers};
+    PictureResult read = readPicture(file, {}, selection);
     if (!read.ok) commandFailed(kCommand, path + ": " + read.reason);
     return std::move(read.picture);
+  }
+
+  // Sprite mode: an Aseprite file's frames, or a sheet's frames as its data
+  // gives them (--sheet-data, or IMAGE's name with .json beside it). Nothing
+  // for a sheet without data, or in the other modes, where the picture is
+  // read as it is.
+  static std::optional<AnimationFrames> readFrames(GfxSettings& settings, const std::string& path,
+                                                   const std::vector<uint8_t>& file) {
+    const AnimationSettings& animation = settings.animation;
+    const bool sprite = settings.graphics.mode == GraphicsMode::sprite;
+    const bool aseprite = isAseprite(file);
+    if (!sprite && !animation.sheetData.empty())
+      commandFailed(kCommand, "--sheet-data is for sprite mode");
+    if (!sprite) return std::nullopt;
+    if (aseprite && animation.frame) {
+      commandFailed(kCommand, path +
+                                  ": sprite mode converts every frame of an Aseprite file; "
+                                  "--frame is for the other modes");
+    }
+    std::optional<AnimationFrames> frames =
+        aseprite ? asepriteAnimation(animation, path, file) : sheetAnimation(animation, path, file);
+    if (frames) fitFrames(settings, *frames, path);
+    return frames;
+  }
+
+  static AnimationFrames asepriteAnimation(const AnimationSettings& animation,
+                                           const std::string& path,
+                                           const std::vector<uint8_t>& file) {
+    if (!animation.sheetData.empty()) {
+      commandFailed(kCommand, path +
+                                  ": an Aseprite file has its frames; --sheet-data is for "
+                                  "PNG and BMP sheets");
+    }
+    const AsepriteResult document = readAseprite(file);
+    if (!document.ok) commandFailed(kCommand, path + ": " + document.reason);
+    AnimationFramesResult read = asepriteFrames(document.document, animation.layers);
+    if (!read.ok) commandFailed(kCommand, path + ": " + read.reason);
+    return std::move(read.frames);
+  }
+
+  // Nothing when no data is given and none lies beside the sheet.
+  static std::optional<AnimationFrames> sheetAnimation(const AnimationSettings& animation,
+                                                       const std::string& path,
+                                                       const std::vector<uint8_t>& file) {
+    std::string dataPath = animation.sheetData;
+    if (dataPath.empty()) {
+      std::filesystem::path beside(path);
+      beside.replace_extension(".json");
+      std::error_code ec;
+      if (!std::filesystem::exists(beside, ec)) return std::nullopt;
+      dataPath = beside.string();
+    }
+    const Picture sheet = readImage(animation, path, file);
+    std::vector<uint8_t> text;
+    if (std::string failure = readWholeFile(dataPath, kMaxSheetDataBytes, text); !failure.empty())
+      commandFailed(kCommand, failure);
+    const SheetDataResult data =
+        readSheetData(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    if (!data.ok) commandFailed(kCommand, dataPath + ": " + data.reason);
+    AnimationFramesResult read = sheetFrames(sheet, data.data);
+    if (!read.ok) commandFailed(kCommand, dataPath + ": " + read.reason);
+    return std::move(read.frames);
+  }
+
+  // The sprite shape of an animation: the frame itself, or --metatile when
+  // it divides the frame into whole sprites (so sprites never straddle two
+  // frames and every frame has the same tiles).
+  static void fitFrames(GfxSettings& settings, const AnimationFrames& frames,
+                        const std::string& path) {
+    GraphicsOptions& graphics = settings.graphics;
+    if (!settings.animation.metatileGiven) {
+      if (std::string bad = checkSpriteShape(frames.frameWidth, frames.frameHeight); !bad.empty())
+        commandFailed(kCommand, path + ": " + bad);
+      graphics.metatileWidth = frames.frameWidth / 8;
+      graphics.metatileHeight = frames.frameHeight / 8;
+      return;
+    }
+    const uint32_t w = graphics.metatileWidth * 8, h = graphics.metatileHeight * 8;
+    if (frames.frameWidth % w != 0 || frames.frameHeight % h != 0) {
+      commandFailed(kCommand, path + ": a frame of " + std::to_string(frames.frameWidth) + "x" +
+                                  std::to_string(frames.frameHeight) +
+                                  " pixels is no whole number of " + std::to_string(w) + "x" +
+                                  std::to_string(h) + " sprites");
+    }
+  }
+
+  // The tables of an animation; with --dedupe-frames, the tiles of equal
+  // frames are stored once first.
+  AnimationTables animationTables(const GfxSettings& settings, const AnimationFrames& frames,
+                                  GraphicsOutput& out) const {
+    AnimationTables tables;
+    tables.frameCount = static_cast<uint32_t>(frames.durationsMs.size());
+    tables.tilesPerFrame = frames.frameWidth / 8 * (frames.frameHeight / 8);
+    tables.durationsMs = frames.durationsMs;
+    tables.tags = frames.tags;
+    if (!settings.animation.dedupe) return tables;
+    DedupedFramesResult deduped =
+        dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame, out.bpp * 8);
+    if (!deduped.ok) commandFailed(kCommand, images.front() + ": " + deduped.reason);
+    out.tiles = std::move(deduped.frames.tiles);
+    out.tileCount = deduped.frames.tileCount;
+    tables.firstTile = std::move(deduped.frames.firstTile);
+    return tables;
   }
 
   /// One section compressed, its summary added to `summary`.
@@ -400,7 +576,7 @@ void addGfxCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("gfx", "images to tiles, sprites, bitmaps or maps");
   auto state = std::make_shared<GfxCommand>();
   registerOptions<GfxSettings>(*command, kOptions, state->options);
-  command->add_option("IMAGE", state->images, "PNG or BMP image(s)")->required();
+  command->add_option("IMAGE", state->images, "PNG, BMP or Aseprite image(s)")->required();
   command->callback([state] { state->run(); });
 }
 

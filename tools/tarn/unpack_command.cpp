@@ -19,6 +19,7 @@ struct UnpackOptions {
   std::string output;
   bool verify = false;
   bool chain = false;
+  bool verbose = false;
   std::string metatile;
   std::string layout;
   int64_t tileBase = -1;
@@ -77,6 +78,7 @@ void run(const UnpackOptions& options) {
   request.action = options.verify  ? UnpackAction::verify
                    : options.chain ? UnpackAction::chain
                                    : UnpackAction::write;
+  request.verbose = options.verbose;
   if (!options.metatile.empty()) readMetatile(options.metatile, request.render);
   if (!options.layout.empty()) request.render.layout = parseMapLayout(options.layout);
   if (options.tileBase >= 0) request.render.tileBase = static_cast<uint32_t>(options.tileBase);
@@ -108,6 +110,8 @@ void addUnpackCommand(CLI::App& app) {
       ->type_name("FILE");
   unpack->add_flag("-v,--verify", options->verify, "check every block strictly; write nothing");
   unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
+  unpack->add_flag("--verbose", options->verbose,
+                   "also print an animation's frames, durations and tags");
   unpack->add_option("--metatile", options->metatile, "sprite shape in tiles, e.g. 2x2")
       ->type_name("WxH");
   unpack->add_option("--map-layout", options->layout, "flat, screenblock or affine")
