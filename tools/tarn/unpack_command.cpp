@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "format/map_layouts.h"
 #include "output/atomic_file.h"
 #include "readback/unpack_run.h"
 
@@ -23,6 +24,7 @@ struct UnpackOptions {
   std::string layout;
   int64_t tileBase = -1;
   int64_t bankBase = -1;
+  uint64_t previewLimit = kDefaultPreviewPixels;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -81,6 +83,7 @@ void run(const UnpackOptions& options) {
   if (!options.layout.empty()) request.render.layout = parseMapLayout(options.layout);
   if (options.tileBase >= 0) request.render.tileBase = static_cast<uint32_t>(options.tileBase);
   if (options.bankBase >= 0) request.render.bankBase = static_cast<uint32_t>(options.bankBase);
+  request.render.maxPixels = options.previewLimit;
 
   UnpackResult result;
   try {
@@ -110,10 +113,11 @@ void addUnpackCommand(CLI::App& app) {
   unpack->add_flag("-t,--chain", options->chain, "print each section's blocks; write nothing");
   unpack->add_option("--metatile", options->metatile, "sprite shape in tiles, e.g. 2x2")
       ->type_name("WxH");
-  unpack->add_option("--map-layout", options->layout, "flat, screenblock or affine")
+  unpack->add_option("--map-layout", options->layout, namesOf(kMapLayouts))
       ->type_name("LAYOUT")
       ->check([](const std::string& text) {
-        return parseMapLayout(text) ? std::string() : "flat, screenblock or affine, not " + text;
+        return parseMapLayout(text) ? std::string()
+                                    : "one of " + namesOf(kMapLayouts) + ", not " + text;
       });
   unpack->add_option("--tile-base", options->tileBase, "first tile's number in map entries")
       ->type_name("N")
@@ -121,6 +125,11 @@ void addUnpackCommand(CLI::App& app) {
   unpack->add_option("--bank-base", options->bankBase, "first bank's number in map entries")
       ->type_name("N")
       ->check(upTo(15));
+  unpack
+      ->add_option("--preview-limit", options->previewLimit,
+                   "most pixels of the previews (" + std::to_string(kDefaultPreviewPixels) + ")")
+      ->type_name("N")
+      ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 32));
   unpack->callback([options] { run(*options); });
 }
 
