@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char c : text) lines += c == '\n';
   if (!result.ok) {
     check(result.errorLine >= 1 && result.errorLine <= lines, "error line within the text");
-    check(!result.error.empty(), "a failure says why");
+    check(!result.reason.empty(), "a failure says why");
     return 0;
   }
   int previous = 0;
