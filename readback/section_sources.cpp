@@ -87,6 +87,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
         return false;
       }
       result.bytes[section.key] = std::move(*found->second);
+      result.files[section.key] = path;
     }
     for (const auto& [name, bytes] : symbols.symbols) {
       for (const HeaderSection& section : header.sections) {
@@ -134,6 +135,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
       }
       if (result.source.empty()) result.source = file->second;
       result.bytes[section.key] = std::move(bytes.bytes);
+      result.files[section.key] = file->second;
     }
     result.form = SourceForm::binary;
     return true;

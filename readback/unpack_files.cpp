@@ -31,8 +31,8 @@ FileRead refuse(const fs::path& path, const std::string& why) {
 }
 
 std::string tooLarge(uint64_t size, uint64_t limit, const std::string& what) {
-  return std::to_string(size) + " bytes or more, past the " + std::to_string(limit) + " that " +
-         what + " may hold";
+  return std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " that " + what +
+         " may hold";
 }
 
 class DiskFiles : public UnpackFiles {
@@ -95,7 +95,8 @@ class DiskFiles : public UnpackFiles {
       if (n < 0) return refuse(path, std::strerror(errno));
       if (n == 0) break;
       if (result.bytes.size() + static_cast<uint64_t>(n) > most) {
-        return refuse(path, tooLarge(result.bytes.size() + static_cast<uint64_t>(n), most, what));
+        return refuse(path, "more than the " + std::to_string(most) + " bytes that " + what +
+                                " may hold");
       }
       result.bytes.insert(result.bytes.end(), chunk, chunk + n);
     }

@@ -118,7 +118,7 @@ UnpackResult runUnpack(const UnpackRequest& request, const UnpackFiles& files) {
   DecodeBudget budget;
   for (const HeaderSection& section : header.sections) {
     SectionDecodeResult one = decodeSection(section, stored.bytes.at(section.key), budget);
-    if (!one.ok) return failure(stored.source.string() + ": " + one.reason);
+    if (!one.ok) return failure(stored.files.at(section.key).string() + ": " + one.reason);
     if (request.action == UnpackAction::chain) result.report += chainReport(section, one);
     decoded[section.key] = std::move(one.data);
   }
