@@ -90,9 +90,15 @@ void pack(const TempDir& dir, const char* form) {
   ASSERT_EQ(made.status, 0) << made.err;
 }
 
-void replaceBy(const fs::path& path, const std::function<void(const fs::path&)>& make) {
-  fs::remove(path);
-  make(path);
+using MakeFile = std::function<void(const fs::path&)>;
+
+// A pack in `form` whose file `name` is then replaced by what `make` makes.
+std::function<void(const TempDir&)> packed(const char* form, const char* name, MakeFile make) {
+  return [=](const TempDir& dir) {
+    pack(dir, form);
+    fs::remove(dir / name);
+    make(dir / name);
+  };
 }
 
 const auto kDevZero = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
@@ -156,69 +162,42 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 
 const std::vector<LimitCase> kLimits = {
     {"SparseBinaryOf8GiB",
-     [](const TempDir& d) {
-       pack(d, "bin");
-       replaceBy(d / "p.bin", sparse(uint64_t{8} << 30));
-     },
+     packed("bin", "p.bin", sparse(uint64_t{8} << 30)),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read ./p.bin: 8589934592 bytes, more than the 432 that the section of "
      "428 bytes may hold\n"},
     {"SparseSourceOf1GiB",
-     [](const TempDir& d) {
-       pack(d, "c");
-       replaceBy(d / "p.c", sparse(uint64_t{1} << 30));
-     },
+     packed("c", "p.c", sparse(uint64_t{1} << 30)),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.c: 1073741824 bytes, more than the 68960 that a source of these "
      "sections may hold\n"},
     {"SparseHeaderOf2MiB",
-     [](const TempDir& d) {
-       pack(d, "c");
-       replaceBy(d / "p.h", sparse(uint64_t{2} << 20));
-     },
+     packed("c", "p.h", sparse(uint64_t{2} << 20)),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.h: 2097152 bytes, more than the 1048576 that a header may hold\n"},
     {"DevZeroAsHeader",
-     [](const TempDir& d) {
-       pack(d, "c");
-       replaceBy(d / "p.h", kDevZero);
-     },
+     packed("c", "p.h", kDevZero),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.h: a device, not a regular file\n"},
     {"DevZeroAsSource",
-     [](const TempDir& d) {
-       pack(d, "c");
-       replaceBy(d / "p.c", kDevZero);
-     },
+     packed("c", "p.c", kDevZero),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.c: a device, not a regular file\n"},
     {"DevZeroAsBinary",
-     [](const TempDir& d) {
-       pack(d, "bin");
-       replaceBy(d / "p.bin", kDevZero);
-     },
+     packed("bin", "p.bin", kDevZero),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read ./p.bin: a device, not a regular file\n"},
     // A FIFO without a writer would block whoever opens it: never opened.
     {"FifoAsHeader",
-     [](const TempDir& d) {
-       pack(d, "c");
-       replaceBy(d / "p.h", kFifo);
-     },
+     packed("c", "p.h", kFifo),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.h: a FIFO, not a regular file\n"},
     {"FifoAsSource",
-     [](const TempDir& d) {
-       pack(d, "asm");
-       replaceBy(d / "p.s", kFifo);
-     },
+     packed("asm", "p.s", kFifo),
      {"unpack", "-v", "p.h"},
      "tarn unpack: cannot read p.s: a FIFO, not a regular file\n"},
     {"FifoAsBinary",
-     [](const TempDir& d) {
-       pack(d, "bin");
-       replaceBy(d / "p.bin", kFifo);
-     },
+     packed("bin", "p.bin", kFifo),
      {"unpack", "p.h", "-o", "back.dat"},
      "tarn unpack: cannot read ./p.bin: a FIFO, not a regular file\n"},
     {"HugePreview",
