@@ -116,10 +116,11 @@ SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const 
       return result;
     }
     // The block decoded last writes the destination; in video memory an
-    // LZ77 block there must not copy from the byte just before.
+    // LZ77 block there must not copy from the byte just before. A block of
+    // the video-memory form must never do so, wherever it is decoded.
     const bool last = i + 1 == count;
     const bool intoVideoMemory = last && videoMemory;
-    if ((*known == PackStage::lz77Vram || (intoVideoMemory && info.kind == StageKind::lz77)) &&
+    if (info.kind == StageKind::lz77 && (intoVideoMemory || videoMemorySafe(*known)) &&
         lz77SmallestDistance(current) == 1) {
       result.reason = where + (intoVideoMemory ? ", decoded last into video memory" : "") +
                       ": a back-reference of distance 1, which video memory breaks";
