@@ -313,5 +313,31 @@ TEST(unpackLimits, PreviewLimitIsInclusive) {
   }
 }
 
+// The numbers of the options, each refused past its range before anything
+// is read.
+TEST(unpackLimits, OptionNumbersOutOfRange) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> option;
+    const char* message;
+  } cases[] = {
+      {{"--preview-limit", "0"}, "--preview-limit: a number from 1 to 4294967296, not 0\n"},
+      {{"--preview-limit", "4294967297"},
+       "--preview-limit: a number from 1 to 4294967296, not 4294967297\n"},
+      {{"--preview-limit", "1e9"}, "--preview-limit: a number from 1 to 4294967296, not 1e9\n"},
+      {{"--tile-base", "1024"}, "--tile-base: a number from 0 to 1023, not 1024\n"},
+      {{"--tile-base", "-1"}, "--tile-base: a number from 0 to 1023, not -1\n"},
+      {{"--bank-base", "16"}, "--bank-base: a number from 0 to 15, not 16\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option[0] + " " + c.option[1]);
+    std::vector<std::string> args = {"unpack", "m.h"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const test::RunResult run = test::runTarn(args, dir.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace tarn

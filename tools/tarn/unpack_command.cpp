@@ -1,5 +1,6 @@
 #include "tools/tarn/unpack_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -54,13 +55,15 @@ void readMetatile(const std::string& text, RenderSettings& render) {
   render.metatileHeight = h;
 }
 
-// A check of a number from 0 to `high` that adds nothing to the help line.
-std::function<std::string(const std::string&)> upTo(int high) {
-  return [high](const std::string& text) {
-    int value = -1;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c", &value, &extra) != 1 || value < 0 || value > high) {
-      return "a number from 0 to " + std::to_string(high) + ", not " + text;
+// A check of a decimal number from `low` to `high` that adds nothing to the
+// help line.
+std::function<std::string(const std::string&)> inRange(uint64_t low, uint64_t high) {
+  return [low, high](const std::string& text) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+      return "a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
+             text;
     }
     return std::string();
   };
@@ -121,15 +124,15 @@ void addUnpackCommand(CLI::App& app) {
       });
   unpack->add_option("--tile-base", options->tileBase, "first tile's number in map entries")
       ->type_name("N")
-      ->check(upTo(1023));
+      ->check(inRange(0, 1023));
   unpack->add_option("--bank-base", options->bankBase, "first bank's number in map entries")
       ->type_name("N")
-      ->check(upTo(15));
+      ->check(inRange(0, 15));
   unpack
       ->add_option("--preview-limit", options->previewLimit,
                    "most pixels of the previews (" + std::to_string(kDefaultPreviewPixels) + ")")
       ->type_name("N")
-      ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 32));
+      ->check(inRange(1, uint64_t{1} << 32));
   unpack->callback([options] { run(*options); });
 }
 
