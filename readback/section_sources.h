@@ -45,9 +45,9 @@ struct SectionBytesResult {
   bool ok = false;
   std::string reason;
   SourceForm form = SourceForm::c;
-  std::filesystem::path source;                       ///< the file read (first one for binary)
+  std::filesystem::path source;                        ///< the file read (first one for binary)
   std::map<std::string, std::filesystem::path> files;  ///< the file of each section, by key
-  std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key
+  std::map<std::string, std::vector<uint8_t>> bytes;   ///< by section key
   /// The section's part of its symbol or file name as spelled there, by
   /// section key: "Level1_map" for LEVEL1_MAP (names of previews keep it).
   std::map<std::string, std::string> spelling;

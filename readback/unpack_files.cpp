@@ -95,8 +95,8 @@ class DiskFiles : public UnpackFiles {
       if (n < 0) return refuse(path, std::strerror(errno));
       if (n == 0) break;
       if (result.bytes.size() + static_cast<uint64_t>(n) > most) {
-        return refuse(path, "more than the " + std::to_string(most) + " bytes that " + what +
-                                " may hold");
+        return refuse(
+            path, "more than the " + std::to_string(most) + " bytes that " + what + " may hold");
       }
       result.bytes.insert(result.bytes.end(), chunk, chunk + n);
     }
