@@ -55,6 +55,10 @@ static_assert(
     }(),
     "kModernStages is indexed by PackStage");
 
+/// Stages a chain holds at most: the most that every chain written reads
+/// back within the decode budget, and what the compatible unpacker takes.
+inline constexpr size_t kMaxModernStages = 16;
+
 inline constexpr const ModernStageInfo& modernStage(PackStage stage) {
   return kModernStages[static_cast<size_t>(stage)];
 }

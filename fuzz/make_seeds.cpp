@@ -4,6 +4,8 @@
 // decoder seeds are real blocks made by the encoders, so fuzzing starts from
 // inputs that reach deep into every decoder.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +176,153 @@ void decoderSeeds(const fs::path& root) {
   seeds.add(trailing);
 }
 
+// The pack target: the mode byte (LZ77 with distance 1 or 2, Huffman of 4
+// or 8 bits) in front of each sample.
+void packSeeds(const fs::path& root) {
+  SeedWriter seeds(root / "pack");
+  for (const Bytes& sample : samples()) {
+    if (sample.size() > 1000) continue;
+    for (uint8_t mode = 0; mode < 4; ++mode) seeds.add(prefixed({mode}, sample));
+  }
+}
+
+// The config target: options files as users write them, and the edges of
+// the syntax (a byte order mark, CR LF, a flag alone, '#' in a value).
+void configSeeds(const fs::path& root) {
+  SeedWriter seeds(root / "config");
+  for (const char* text : {
+           "# gfx/hero.png.tarn\nmode = sprite\nmetatile = 2x2\ncompress = lz77-vram\nshared\n",
+           "\xef\xbb\xbfmode = map\r\nmap-layout = flat\r\nblank-tile = false\r\n",
+           "transparent = #ff00ff\n\n   # indented comment\n  bpp=4  \n",
+           "compress = diff16,lz77\nwram = true\nwram-sections = map\n",
+           "compres = rle\n",
+           "= value without a key\n",
+           "key-without-value =\n",
+       }) {
+    seeds.add(textBytes(text));
+  }
+}
+
+// One section of an unpack seed: its key, its bytes as the stages left them,
+// its decoded size and chain, and its memory.
+struct SeedSection {
+  std::string key;
+  Bytes stored;
+  size_t decoded;
+  std::string chain;
+  uint8_t format;
+  size_t scratch = 0;  ///< the largest block between two stages, rounded up to 4
+};
+
+std::string hexItems(const Bytes& bytes, const char* separator) {
+  std::string text;
+  char item[8];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(item, sizeof item, "0x%02x", bytes[i]);
+    text += (i ? separator : "") + std::string(item);
+  }
+  return text;
+}
+
+// The array of a section: out for a pack's data, else out_<key>.
+std::string symbolOf(const SeedSection& s) {
+  std::string symbol = s.key == "DATA" ? "out" : "out_" + s.key;
+  for (char& c : symbol) c = static_cast<char>(std::tolower(c));
+  return symbol;
+}
+
+// The header tarn writes for those sections and counts (C and assembly
+// forms declare the arrays; the binary form does not).
+std::string seedHeader(const std::vector<SeedSection>& sections,
+                       const std::vector<std::pair<std::string, std::string>>& counts,
+                       bool declares) {
+  std::string text = "#ifndef TARN_ASSET_OUT_H\n#define TARN_ASSET_OUT_H\n#include <stdint.h>\n";
+  for (const auto& [name, value] : counts) text += "#define OUT_" + name + " " + value + "\n";
+  for (const SeedSection& s : sections) {
+    const std::string p = "#define OUT_" + s.key;
+    const size_t stages = s.chain.empty() ? 0 : 1 + std::count(s.chain.begin(), s.chain.end(), ',');
+    text += p + "_SIZE " + std::to_string(s.stored.size()) + "\n";
+    text += p + "_DECODED_SIZE " + std::to_string(s.decoded) + "\n";
+    text += p + "_BUFFER_SIZE " + std::to_string((s.decoded + 3) / 4 * 4) + "\n";
+    text += p + "_STAGES " + std::to_string(stages) + "\n";
+    text += p + "_SCRATCH_SIZE " + std::to_string(s.scratch) + "\n";
+    text += p + "_FORMAT " + hexItems({s.format}, "") + "\n";
+    text += p + "_CHAIN \"" + s.chain + "\"\n";
+    text += p + "_MEMORY \"wram\"\n";
+    if (declares) {
+      text +=
+          "extern const uint8_t " + symbolOf(s) + "[" + std::to_string(s.stored.size()) + "];\n";
+    }
+  }
+  return text + "#endif\n";
+}
+
+void unpackSeeds(const fs::path& root) {
+  SeedWriter seeds(root / "unpack");
+  const auto add = [&](uint8_t action, const std::vector<SeedSection>& sections,
+                       const std::vector<std::pair<std::string, std::string>>& counts) {
+    // C, assembly and one binary file a section.
+    std::string c = seedHeader(sections, counts, true) + "\n--- out.c\n#include <stdint.h>\n";
+    std::string s = seedHeader(sections, counts, true) + "\n--- out.s\n    .section .rodata\n";
+    std::string bin = seedHeader(sections, counts, false);
+    for (const SeedSection& section : sections) {
+      const Bytes stored = section.stored.empty() ? Bytes{0} : section.stored;
+      c += "const uint8_t " + symbolOf(section) + "[" + std::to_string(stored.size()) +
+           "] __attribute__((aligned(4))) = {\n    " + hexItems(stored, ", ") + ",\n};\n";
+      s += "    .balign 4\n    .global " + symbolOf(section) + "\n" + symbolOf(section) +
+           ":\n    .byte " + hexItems(section.stored, ", ") + "\n";
+      std::string part = section.key == "DATA" ? "" : "." + section.key;
+      for (char& ch : part) ch = ch == '_' ? '.' : static_cast<char>(std::tolower(ch));
+      bin += "\n--- out" + part + ".bin\n";
+      bin.append(section.stored.begin(), section.stored.end());
+    }
+    for (const std::string& files : {c, s, bin}) {
+      Bytes seed = {action};
+      seed.insert(seed.end(), files.begin(), files.end());
+      seeds.add(seed);
+    }
+  };
+  const Bytes text = samples()[5];
+  for (uint8_t action = 0; action < 3; ++action) {
+    add(action, {{"DATA", text, text.size(), "", 0}}, {});
+    add(action, {{"DATA", runLength(text), text.size(), "rle", 0x30}}, {});
+    const Bytes inner = runLength(text);
+    add(action,
+        {{"DATA", lz77(inner, 2), text.size(), "rle,lz77-vram", 0x10, (inner.size() + 3) / 4 * 4}},
+        {});
+  }
+  // One 4 bpp tile of a gradient, its 16 colours, and a flat map of 2x2
+  // entries naming it with each flip.
+  Bytes tile;
+  for (int i = 0; i < 32; ++i) tile.push_back(static_cast<uint8_t>(i % 16 * 0x11));
+  Bytes palette;
+  for (int i = 0; i < 16; ++i) {
+    palette.push_back(static_cast<uint8_t>(i * 2));
+    palette.push_back(static_cast<uint8_t>(i << 2));
+  }
+  const Bytes map = {0x00, 0x00, 0x00, 0x04, 0x00, 0x08, 0x00, 0x0c};
+  const std::vector<std::pair<std::string, std::string>> tileCounts = {
+      {"WIDTH", "8"}, {"HEIGHT", "8"}, {"BPP", "4"}, {"TILE_COUNT", "1"}};
+  add(2, {{"TILES", tile, 32, "", 0}, {"PALETTE", palette, 32, "", 0}}, tileCounts);
+  add(0, {{"TILES", runLength(tile), 32, "rle", 0x30}, {"PALETTE", palette, 32, "", 0}},
+      tileCounts);
+  add(2,
+      {{"TILES", tile, 32, "", 0},
+       {"PALETTE", palette, 32, "", 0},
+       {"MAP", lz77(map, 2), map.size(), "lz77-vram", 0x10}},
+      {{"WIDTH", "16"},
+       {"HEIGHT", "16"},
+       {"BPP", "4"},
+       {"TILE_COUNT", "1"},
+       {"MAP_WIDTH", "2"},
+       {"MAP_HEIGHT", "2"},
+       {"MAP_LAYOUT", "\"flat\""}});
+  // A 16 bpp bitmap of 2x2 pixels.
+  const Bytes bitmap = {0x1f, 0x00, 0xe0, 0x03, 0x00, 0x7c, 0xff, 0x7f};
+  add(2, {{"BITMAP", bitmap, bitmap.size(), "", 0}},
+      {{"WIDTH", "2"}, {"HEIGHT", "2"}, {"BPP", "16"}});
+}
+
 // Words of a command line, joined by zero bytes, behind the letter-table byte.
 Bytes commandLine(uint8_t table, const std::vector<std::string>& words) {
   Bytes bytes = {table};
@@ -218,49 +367,49 @@ void bmpSeeds(const fs::path& root) {
     return rows;
   };
   layouts.push_back({.width = 16,
-                   .height = 8,
-                   .bitsPerPixel = 1,
-                   .palette = greyPalette(2),
-                   .rows = rowsOf(8, 2, 10)});
+                     .height = 8,
+                     .bitsPerPixel = 1,
+                     .palette = greyPalette(2),
+                     .rows = rowsOf(8, 2, 10)});
   layouts.push_back({.width = 20,
-                   .height = 9,
-                   .bitsPerPixel = 4,
-                   .palette = greyPalette(16),
-                   .rows = rowsOf(9, 10, 20)});
+                     .height = 9,
+                     .bitsPerPixel = 4,
+                     .palette = greyPalette(16),
+                     .rows = rowsOf(9, 10, 20)});
   layouts.push_back({.width = 13,
-                   .height = 11,
-                   .bitsPerPixel = 8,
-                   .palette = greyPalette(256),
-                   .rows = rowsOf(11, 13, 30)});
+                     .height = 11,
+                     .bitsPerPixel = 8,
+                     .palette = greyPalette(256),
+                     .rows = rowsOf(11, 13, 30)});
   layouts.push_back({.width = 8,
-                   .height = 8,
-                   .topDown = true,
-                   .bitsPerPixel = 8,
-                   .palette = greyPalette(16),
-                   .colorsUsed = 16,
-                   .rows = rowsOf(8, 8, 40)});
+                     .height = 8,
+                     .topDown = true,
+                     .bitsPerPixel = 8,
+                     .palette = greyPalette(16),
+                     .colorsUsed = 16,
+                     .rows = rowsOf(8, 8, 40)});
   layouts.push_back({.width = 8,
-                   .height = 8,
-                   .bitsPerPixel = 8,
-                   .headerSize = 108,
-                   .palette = greyPalette(256),
-                   .rows = rowsOf(8, 8, 50)});
+                     .height = 8,
+                     .bitsPerPixel = 8,
+                     .headerSize = 108,
+                     .palette = greyPalette(256),
+                     .rows = rowsOf(8, 8, 50)});
   layouts.push_back({.width = 9, .height = 3, .bitsPerPixel = 24, .rows = rowsOf(3, 27, 60)});
   // Run-length streams: runs, an absolute run, a delta, end of line, end of bitmap.
   layouts.push_back({.width = 8,
-                   .height = 4,
-                   .bitsPerPixel = 8,
-                   .compression = 1,
-                   .palette = greyPalette(256),
-                   .pixelData = Bytes{0x08, 0x05, 0x00, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00,
-                                      0x00, 0x02, 0x02, 0x01, 0x02, 0x07, 0x00, 0x01}});
+                     .height = 4,
+                     .bitsPerPixel = 8,
+                     .compression = 1,
+                     .palette = greyPalette(256),
+                     .pixelData = Bytes{0x08, 0x05, 0x00, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00,
+                                        0x00, 0x02, 0x02, 0x01, 0x02, 0x07, 0x00, 0x01}});
   layouts.push_back({.width = 8,
-                   .height = 2,
-                   .bitsPerPixel = 4,
-                   .compression = 2,
-                   .palette = greyPalette(16),
-                   .pixelData = Bytes{0x08, 0x12, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34, 0x50, 0x00,
-                                      0x03, 0x77, 0x00, 0x01}});
+                     .height = 2,
+                     .bitsPerPixel = 4,
+                     .compression = 2,
+                     .palette = greyPalette(16),
+                     .pixelData = Bytes{0x08, 0x12, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34, 0x50, 0x00,
+                                        0x03, 0x77, 0x00, 0x01}});
   SeedWriter seeds(root / "bmp");
   for (const BmpFixture& layout : layouts) {
     const Bytes file = tarn::test::makeBmp(layout);
@@ -283,5 +432,8 @@ int main(int argc, char** argv) {
   chainSeeds(root);
   optionSeeds(root);
   bmpSeeds(root);
+  packSeeds(root);
+  configSeeds(root);
+  unpackSeeds(root);
   return 0;
 }

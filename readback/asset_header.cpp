@@ -7,6 +7,10 @@
 namespace tarn {
 namespace {
 
+// The largest magnitude a header number may have: every size and count of
+// the asset fits 32 bits.
+constexpr uint64_t kMaxHeaderNumber = uint64_t{1} << 32;
+
 struct Macro {
   std::string value;  ///< the replacement text, blanks trimmed
   unsigned line = 0;
@@ -54,7 +58,9 @@ std::map<std::string, Macro> readMacros(std::string_view text, bool& declaresSym
 }
 
 // A number as the header writes it: decimal or 0x hex, perhaps in
-// parentheses, with an optional u/U/l/L suffix.
+// parentheses, with an optional u/U/l/L suffix and one leading '-'. The
+// magnitude is read unsigned and refused past 2^32, so that no size, count
+// or negation of one can overflow whatever the header says.
 std::optional<int64_t> readNumber(std::string_view text) {
   text = trim(text);
   while (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
@@ -74,9 +80,13 @@ std::optional<int64_t> readNumber(std::string_view text) {
     base = 16;
     text.remove_prefix(2);
   }
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  // from_chars of an unsigned type takes no sign: "--1" is refused here.
+  uint64_t magnitude = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
+  if (magnitude > kMaxHeaderNumber) return {};
+  const auto value = static_cast<int64_t>(magnitude);
   return negative ? -value : value;
 }
 
@@ -203,6 +213,27 @@ AssetHeaderResult parseAssetHeader(std::string_view text) {
       return result;
     }
     section.chain = splitChain(*stages);
+    // The loader's macros, each optional.
+    for (const auto& [suffix, out] :
+         {std::pair<const char*, std::optional<uint64_t>*>{"_BUFFER_SIZE", &section.bufferSize},
+          {"_STAGES", &section.stageCount},
+          {"_SCRATCH_SIZE", &section.scratchSize}}) {
+      if (!macros.contains(p + suffix)) continue;
+      uint64_t value = 0;
+      if (const std::string error = number(suffix, value); !error.empty()) {
+        fail(result, error);
+        return result;
+      }
+      *out = value;
+    }
+    if (const auto memory = macros.find(p + "_MEMORY"); memory != macros.end()) {
+      section.memory = readString(memory->second.value);
+      if (!section.memory || (*section.memory != "vram" && *section.memory != "wram")) {
+        fail(result, "line " + std::to_string(memory->second.line) + ": " + p +
+                         "_MEMORY is neither \"vram\" nor \"wram\": " + memory->second.value);
+        return result;
+      }
+    }
     header.sections.push_back(std::move(section));
   }
 

@@ -8,7 +8,8 @@
 // Sections are found by their four macros P_SIZE, P_DECODED_SIZE, P_FORMAT
 // and P_CHAIN; the asset's prefix NAME is what the non-map sections (TILES,
 // PALETTE, BITMAP, DATA) leave in front of their name. A map is MAP, or
-// <STEM>_MAP when several images share one tile set.
+// <STEM>_MAP when several images share one tile set. Numbers are decimal or
+// hexadecimal of at most 2^32 in magnitude; anything larger is no number.
 
 #include <cstdint>
 #include <map>
@@ -27,6 +28,12 @@ struct HeaderSection {
   uint64_t decodedSize = 0;
   uint8_t format = 0;              ///< type byte of the outermost block, 0 when stored plain
   std::vector<std::string> chain;  ///< stage names in the order they ran (outermost last)
+  /// What a loader needs, from P_BUFFER_SIZE, P_STAGES and P_SCRATCH_SIZE
+  /// (headers written before these macros have none of them).
+  std::optional<uint64_t> bufferSize;   ///< the decoded size rounded up to 4
+  std::optional<uint64_t> stageCount;   ///< stages of the chain, 0 when stored plain
+  std::optional<uint64_t> scratchSize;  ///< largest block between two stages, rounded up to 4
+  std::optional<std::string> memory;    ///< P_MEMORY: "vram" or "wram"
 };
 
 struct AssetHeader {

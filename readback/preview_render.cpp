@@ -128,8 +128,29 @@ PreviewResult fromError(const std::string& message) {
   return result;
 }
 
+// The pixels of the previews drawn so far, against the limit: "" or the
+// refusal, before the next picture's canvas is allocated.
+class PixelBudget {
+ public:
+  explicit PixelBudget(uint64_t limit) : limit_(limit) {}
+  std::string take(uint32_t width, uint32_t height) {
+    const uint64_t pixels = uint64_t{width} * height;
+    if (pixels > limit_ - used_) {
+      return "a preview of " + std::to_string(width) + "x" + std::to_string(height) +
+             " pixels passes the limit of " + std::to_string(limit_) +
+             " pixels a run (--preview-limit N allows more)";
+    }
+    used_ += pixels;
+    return {};
+  }
+
+ private:
+  uint64_t limit_;
+  uint64_t used_ = 0;
+};
+
 PreviewResult renderBitmap(const AssetHeader& header, const std::vector<uint8_t>& bitmap,
-                           const std::vector<uint8_t>* palette) {
+                           const std::vector<uint8_t>* palette, PixelBudget& pixels) {
   Counts counts(header);
   const uint32_t width = counts.need("WIDTH", 1, 65535);
   const uint32_t height = counts.need("HEIGHT", 1, 65535);
@@ -138,6 +159,7 @@ PreviewResult renderBitmap(const AssetHeader& header, const std::vector<uint8_t>
   if (bpp != 8 && bpp != 16) return fromError("a bitmap of " + std::to_string(bpp) + " bpp");
   const uint64_t want = uint64_t{width} * height * (bpp / 8);
   if (bitmap.size() != want) return fromError(sizeError("the bitmap", bitmap.size(), want));
+  if (const std::string error = pixels.take(width, height); !error.empty()) return fromError(error);
   const Colors colors(palette, 8);
   Canvas canvas(width, height);
   for (uint32_t y = 0; y < height; ++y) {
@@ -166,7 +188,8 @@ PreviewResult renderBitmap(const AssetHeader& header, const std::vector<uint8_t>
 // Tiles cut from the image row by row, or sprites of mw x mh tiles cut row
 // by row with each sprite's tiles row by row.
 PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>& tiles,
-                          const std::vector<uint8_t>* palette, const RenderSettings& settings) {
+                          const std::vector<uint8_t>* palette, const RenderSettings& settings,
+                          PixelBudget& pixels) {
   Counts counts(header);
   const uint32_t width = counts.need("WIDTH", 8, 65535);
   const uint32_t height = counts.need("HEIGHT", 8, 65535);
@@ -216,6 +239,7 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
                      " tiles do not fit " + std::to_string(spriteTiles) + " tiles a sprite on " +
                      std::to_string(across) + "x" + std::to_string(down) + " tiles");
   }
+  if (const std::string error = pixels.take(width, height); !error.empty()) return fromError(error);
   const Colors colors(palette, bpp);
   Canvas canvas(width, height);
   const uint32_t spritesAcross = across / mw;
@@ -264,7 +288,7 @@ MapLayout guessLayout(uint64_t bytes, uint32_t across, uint32_t down) {
 
 PreviewResult renderMaps(const AssetHeader& header,
                          const std::map<std::string, std::vector<uint8_t>>& sections,
-                         const RenderSettings& settings) {
+                         const RenderSettings& settings, PixelBudget& pixels) {
   Counts counts(header);
   const uint32_t bpp = counts.need("BPP", 4, 8);
   const uint32_t tileCount = counts.need("TILE_COUNT", 0, 1024);
@@ -289,8 +313,8 @@ PreviewResult renderMaps(const AssetHeader& header,
   if (const std::optional<std::string> named = header.text("MAP_LAYOUT"); !layout && named) {
     layout = parseMapLayout(*named);
     if (!layout) {
-      return fromError(header.prefix + "_MAP_LAYOUT is \"" + *named +
-                       "\", not flat, screenblock or affine");
+      return fromError(header.prefix + "_MAP_LAYOUT is \"" + *named + "\", not one of " +
+                       namesOf(kMapLayouts));
     }
   }
   const Colors colors(find(sections, "PALETTE"), bpp);
@@ -311,6 +335,17 @@ PreviewResult renderMaps(const AssetHeader& header,
     const MapLayoutInfo& layout = mapLayoutInfo(map.layout);
     const uint64_t want = uint64_t{map.across} * map.down * layout.entryBytes;
     if (entries.size() != want) return fromError(sizeError("the map " + key, entries.size(), want));
+    // The layout's own sides, as the converter writes them: the order of
+    // the entries is defined for those alone.
+    if (const std::string error =
+            checkMapGeometry(map.layout, map.across * kTileSide, map.down * kTileSide);
+        !error.empty()) {
+      return fromError("the map " + key + ": " + error);
+    }
+    if (const std::string error = pixels.take(map.across * kTileSide, map.down * kTileSide);
+        !error.empty()) {
+      return fromError(error);
+    }
 
     Canvas canvas(map.across * kTileSide, map.down * kTileSide);
     for (uint32_t y = 0; y < map.down; ++y) {
@@ -359,14 +394,16 @@ PreviewResult renderPreviews(const AssetHeader& header,
     return fromError("the palette holds an odd number of bytes, " +
                      std::to_string(palette->size()));
   }
+  PixelBudget pixels(settings.maxPixels);
   for (const auto& [key, bytes] : sections) {
-    if (key == "MAP" || key.ends_with("_MAP")) return renderMaps(header, sections, settings);
+    if (key == "MAP" || key.ends_with("_MAP"))
+      return renderMaps(header, sections, settings, pixels);
   }
   if (const std::vector<uint8_t>* bitmap = find(sections, "BITMAP")) {
-    return renderBitmap(header, *bitmap, palette);
+    return renderBitmap(header, *bitmap, palette, pixels);
   }
   if (const std::vector<uint8_t>* tiles = find(sections, "TILES")) {
-    return renderTiles(header, *tiles, palette, settings);
+    return renderTiles(header, *tiles, palette, settings, pixels);
   }
   return fromError("no picture: the asset has no TILES, BITMAP or MAP section");
 }

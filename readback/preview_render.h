@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/tile_map.h"
+#include "format/map_layouts.h"
 #include "readback/asset_header.h"
 
 namespace tarn {
+
+/// Pixels the previews of one run may hold by default: 4096 x 4096.
+inline constexpr uint64_t kDefaultPreviewPixels = uint64_t{1} << 24;
 
 /// What the header may leave open; the header's own counts win.
 struct RenderSettings {
@@ -30,6 +33,9 @@ struct RenderSettings {
   std::optional<MapLayout> layout;
   std::optional<uint32_t> tileBase;  ///< first tile's number in the map entries
   std::optional<uint32_t> bankBase;  ///< first bank's number in the map entries
+  /// The most pixels all the previews of a run may hold together; the
+  /// geometry is refused with its size before anything is drawn past it.
+  uint64_t maxPixels = kDefaultPreviewPixels;
 };
 
 struct PreviewImage {
@@ -47,8 +53,11 @@ struct PreviewResult {
 
 /// The pictures of an asset from its decoded sections (by section key).
 /// Fails with a reason when a count the layout needs is missing, a section
-/// has the wrong size for the geometry, or a pixel or entry points past the
-/// palette or the tile set.
+/// has the wrong size for the geometry, a map's sides are not the layout's
+/// (screenblock: 32 or 64 entries a side; affine: a square of 16 to 128;
+/// flat: any), the pictures pass `maxPixels`, or a pixel or entry points
+/// past the palette or the tile set. All of it is checked before an index
+/// into a section is computed.
 PreviewResult renderPreviews(const AssetHeader& header,
                              const std::map<std::string, std::vector<uint8_t>>& sections,
                              const RenderSettings& settings);

@@ -4,8 +4,16 @@
 // ran last) inwards, must carry its stage's type byte and decode to exactly
 // the size its header word states with nothing after its zero padding; the
 // outermost type must be the header's FORMAT, and what is left must have the
-// DECODED_SIZE. A stage named lz77-vram must hold no back-reference of
-// distance 1, which the handheld's 16-bit stores into video memory break.
+// DECODED_SIZE. A stage named lz77-vram, and the block decoded last of a
+// section the header sends to video memory ("vram") when it is LZ77, must
+// hold no back-reference of distance 1, which the handheld's 16-bit stores
+// into video memory break. Where the header states the loader's sizes
+// (BUFFER_SIZE, STAGES, SCRATCH_SIZE) they must be those of the blocks.
+//
+// Every block is paid for from one budget for the whole run before it is
+// decoded, and a chain holds at most kMaxModernStages stages, so that no
+// header or block can make the read-back do more than a bounded amount of
+// work.
 
 #include <cstdint>
 #include <span>
@@ -14,13 +22,10 @@
 #include <vector>
 
 #include "decode/block.h"
+#include "format/modern_stages.h"
 #include "readback/asset_header.h"
 
 namespace tarn {
-
-/// The type bytes a stage name of the header's chains allows, or an empty
-/// span for a name that is no stage.
-std::span<const uint8_t> stageTypes(std::string_view name);
 
 struct SectionDecodeResult {
   bool ok = false;
@@ -29,7 +34,9 @@ struct SectionDecodeResult {
   std::vector<uint8_t> data;     ///< the decoded bytes
 };
 
-SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const uint8_t> stored);
+/// Decodes one section, charging every block to `budget`.
+SectionDecodeResult decodeSection(const HeaderSection& section, std::span<const uint8_t> stored,
+                                  DecodeBudget& budget);
 
 /// The smallest back-reference distance of an LZ77 block that decodes
 /// cleanly, or 0 when it has no back-reference.

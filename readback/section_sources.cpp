@@ -1,10 +1,7 @@
 #include "readback/section_sources.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -30,22 +27,6 @@ constexpr CArraySyntax kModernCSyntax = {.loose = true, .maxTextBytes = uint64_t
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> readFile(const fs::path& path, std::string& error) {
-  // C stdio rather than streams: a stream reading a directory throws.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  std::vector<uint8_t> bytes;
-  if (file) {
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (!std::ferror(file.get())) return bytes;
-  }
-  error = "cannot read " + path.string() + ": " + std::strerror(errno);
-  return {};
-}
-
 SymbolBytesResult readCArrays(std::string_view text) {
   SymbolBytesResult result;
   CArraysResult arrays = parseCArrays(text, kModernCSyntax);
@@ -68,20 +49,24 @@ SymbolBytesResult readAsmData(std::string_view text) {
   return result;
 }
 
-SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& headerPath) {
+SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& headerPath,
+                                    const UnpackFiles& files) {
   SectionBytesResult result;
   fs::path base = headerPath;
   base.replace_extension();
-  std::error_code ignored;
+  // Stated sizes are below 2^32 each, so the sum cannot overflow.
+  uint64_t stated = 0;
+  for (const HeaderSection& section : header.sections) stated += section.size;
+  const uint64_t textLimit = stated * kTextBytesPerByte + kTextSlack;
 
   const auto fromText = [&](SourceForm form, const fs::path& path) {
-    std::string error;
-    const std::optional<std::vector<uint8_t>> file = readFile(path, error);
-    if (!file) {
-      result.reason = error;
+    const FileRead file = files.read(path, textLimit, "a source of these sections");
+    if (!file.ok) {
+      result.reason = file.reason;
       return false;
     }
-    const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
+                                file.bytes.size());
     SymbolBytesResult symbols = form == SourceForm::c ? readCArrays(text) : readAsmData(text);
     if (!symbols.ok) {
       result.reason = path.string() + ": " + symbols.reason;
@@ -102,6 +87,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
         return false;
       }
       result.bytes[section.key] = std::move(*found->second);
+      result.files[section.key] = path;
     }
     for (const auto& [name, bytes] : symbols.symbols) {
       for (const HeaderSection& section : header.sections) {
@@ -120,35 +106,36 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
   const auto fromBinary = [&]() {
     const std::string stem = base.filename().string();
     const fs::path dir = base.has_parent_path() ? base.parent_path() : fs::path(".");
-    std::map<std::string, fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-      const std::string name = entry.path().filename().string();
+    std::map<std::string, fs::path> found;
+    for (const fs::path& entry : files.list(dir)) {
+      const std::string name = entry.filename().string();
       if (name == stem + ".bin") {
-        files["DATA"] = entry.path();
+        found["DATA"] = entry;
         continue;
       }
       if (!name.starts_with(stem + ".") || !name.ends_with(".bin")) continue;
       std::string part = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - 4);
       for (char& c : part) c = c == '.' ? '_' : c;
-      files[upper(part)] = entry.path();
+      found[upper(part)] = entry;
       result.spelling[upper(part)] = part;
     }
     for (const HeaderSection& section : header.sections) {
-      const auto found = files.find(section.key);
-      if (found == files.end()) {
+      const auto file = found.find(section.key);
+      if (file == found.end()) {
         std::string part = section.key == "DATA" ? "" : "." + section.key;
         for (char& c : part) c = c == '_' ? '.' : static_cast<char>(std::tolower(c));
         result.reason = "no " + base.string() + part + ".bin (nor " + base.string() + ".c or .s)";
         return false;
       }
-      std::string error;
-      std::optional<std::vector<uint8_t>> bytes = readFile(found->second, error);
-      if (!bytes) {
-        result.reason = error;
+      FileRead bytes = files.read(file->second, section.size + kBinarySlack,
+                                  "the section of " + std::to_string(section.size) + " bytes");
+      if (!bytes.ok) {
+        result.reason = bytes.reason;
         return false;
       }
-      if (result.source.empty()) result.source = found->second;
-      result.bytes[section.key] = std::move(*bytes);
+      if (result.source.empty()) result.source = file->second;
+      result.bytes[section.key] = std::move(bytes.bytes);
+      result.files[section.key] = file->second;
     }
     result.form = SourceForm::binary;
     return true;
@@ -156,8 +143,8 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
 
   const fs::path cPath = fs::path(base.string() + ".c");
   const fs::path asmPath = fs::path(base.string() + ".s");
-  const bool haveC = fs::exists(cPath, ignored);
-  const bool haveAsm = fs::exists(asmPath, ignored);
+  const bool haveC = files.exists(cPath);
+  const bool haveAsm = files.exists(asmPath);
   if (!header.declaresSymbols || (!haveC && !haveAsm)) {
     if (fromBinary()) {
       result.ok = true;
@@ -168,8 +155,7 @@ SectionBytesResult readSectionBytes(const AssetHeader& header, const fs::path& h
   }
   // Both forms beside one header: the one written last goes with it.
   bool useC = haveC;
-  if (haveC && haveAsm)
-    useC = fs::last_write_time(cPath, ignored) >= fs::last_write_time(asmPath, ignored);
+  if (haveC && haveAsm) useC = files.notOlder(cPath, asmPath);
   result.ok = useC ? fromText(SourceForm::c, cPath) : fromText(SourceForm::assembly, asmPath);
   return result;
 }

@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "readback/asset_header.h"
+#include "readback/unpack_files.h"
 
 namespace tarn {
-
-/// The whole file, or nothing with `error` set to "cannot read PATH: reason".
-std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, std::string& error);
 
 /// The arrays of one source text by symbol name.
 struct SymbolBytesResult {
@@ -47,8 +45,9 @@ struct SectionBytesResult {
   bool ok = false;
   std::string reason;
   SourceForm form = SourceForm::c;
-  std::filesystem::path source;                       ///< the file read (first one for binary)
-  std::map<std::string, std::vector<uint8_t>> bytes;  ///< by section key
+  std::filesystem::path source;                        ///< the file read (first one for binary)
+  std::map<std::string, std::filesystem::path> files;  ///< the file of each section, by key
+  std::map<std::string, std::vector<uint8_t>> bytes;   ///< by section key
   /// The section's part of its symbol or file name as spelled there, by
   /// section key: "Level1_map" for LEVEL1_MAP (names of previews keep it).
   std::map<std::string, std::string> spelling;
@@ -61,7 +60,17 @@ struct SectionBytesResult {
 /// declares no symbols was written for the binary form, whose files are then
 /// tried first. In the text forms a section's symbol is the one whose name in
 /// upper case is the section's macro prefix (a pack's data: NAME itself).
+///
+/// No file is read past what the header lets it hold: a section's binary
+/// file its stated size + 4 bytes (kBinarySlack), a C or assembly source 8
+/// bytes a stated byte over all sections + 64 KiB (kTextSlack), room for any
+/// spelling of the items and comments around them.
 SectionBytesResult readSectionBytes(const AssetHeader& header,
-                                    const std::filesystem::path& headerPath);
+                                    const std::filesystem::path& headerPath,
+                                    const UnpackFiles& files);
+
+inline constexpr uint64_t kBinarySlack = 4;
+inline constexpr uint64_t kTextBytesPerByte = 8;
+inline constexpr uint64_t kTextSlack = uint64_t{64} << 10;
 
 }  // namespace tarn

@@ -83,9 +83,9 @@ std::string addPreviews(const UnpackRequest& request, const SectionBytesResult& 
 }
 
 // True when `path` names the header or a file the sections came from.
-bool isInput(const fs::path& path, const fs::path& header, const SectionBytesResult& stored) {
-  std::error_code ignored;
-  if (!fs::exists(path, ignored)) return false;
+bool isInput(const fs::path& path, const fs::path& header, const SectionBytesResult& stored,
+             const UnpackFiles& files) {
+  if (!files.exists(path)) return false;
   std::vector<fs::path> inputs = {header, stored.source};
   fs::path base = header;
   base.replace_extension();
@@ -95,7 +95,7 @@ bool isInput(const fs::path& path, const fs::path& header, const SectionBytesRes
     inputs.push_back(fs::path(base.string() + "." + part + ".bin"));
   }
   for (const fs::path& input : inputs) {
-    if (!input.empty() && fs::equivalent(path, input, ignored)) return true;
+    if (!input.empty() && files.same(path, input)) return true;
   }
   return false;
 }
@@ -116,22 +116,24 @@ AssetHeader framesInOrder(const AssetHeader& header, const AnimationInfo& info,
 
 }  // namespace
 
-UnpackResult runUnpack(const UnpackRequest& request) {
-  std::string error;
-  const std::optional<std::vector<uint8_t>> file = readFile(request.header, error);
-  if (!file) return failure(error);
-  const AssetHeaderResult parsed =
-      parseAssetHeader(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+UnpackResult runUnpack(const UnpackRequest& request, const UnpackFiles& files) {
+  const FileRead file = files.read(request.header, kMaxHeaderBytes, "a header");
+  if (!file.ok) return failure(file.reason);
+  const AssetHeaderResult parsed = parseAssetHeader(
+      std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
   if (!parsed.ok) return failure(request.header.string() + ": " + parsed.reason);
   const AssetHeader& header = parsed.header;
-  const SectionBytesResult stored = readSectionBytes(header, request.header);
+  const SectionBytesResult stored = readSectionBytes(header, request.header, files);
   if (!stored.ok) return failure(stored.reason);
 
   UnpackResult result;
   std::map<std::string, std::vector<uint8_t>> decoded;
+  // One budget for every block of every section: the work of a run is
+  // bounded, not the work of each block.
+  DecodeBudget budget;
   for (const HeaderSection& section : header.sections) {
-    SectionDecodeResult one = decodeSection(section, stored.bytes.at(section.key));
-    if (!one.ok) return failure(stored.source.string() + ": " + one.reason);
+    SectionDecodeResult one = decodeSection(section, stored.bytes.at(section.key), budget);
+    if (!one.ok) return failure(stored.files.at(section.key).string() + ": " + one.reason);
     if (request.action == UnpackAction::chain) result.report += chainReport(section, one);
     decoded[section.key] = std::move(one.data);
   }
@@ -153,12 +155,12 @@ UnpackResult runUnpack(const UnpackRequest& request) {
     const PreviewResult previews = renderPreviews(shown, decoded, request.render);
     if (!previews.ok) return failure(request.header.string() + ": " + previews.reason);
     if (request.action == UnpackAction::write) {
-      error = addPreviews(request, stored, previews, result);
+      const std::string error = addPreviews(request, stored, previews, result);
       if (!error.empty()) return failure(error);
     }
   }
   for (const UnpackFile& out : result.files) {
-    if (isInput(out.path, request.header, stored)) {
+    if (isInput(out.path, request.header, stored, files)) {
       return failure("cannot write " + out.path.string() + ": it is an input file");
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "readback/preview_render.h"
+#include "readback/unpack_files.h"
 
 namespace tarn {
 
@@ -38,9 +39,15 @@ struct UnpackResult {
   std::vector<UnpackFile> files;  ///< to be written, all or none
 };
 
-/// Decodes the asset of `request.header`. The default preview is
-/// BASE.preview.png (BASE.<stem>.preview.png per map of a shared tile set;
-/// with -o FILE.png, FILE.<stem>.png); a pack's data is written only with -o.
-UnpackResult runUnpack(const UnpackRequest& request);
+/// The most bytes of a header.
+inline constexpr uint64_t kMaxHeaderBytes = uint64_t{1} << 20;
+
+/// Decodes the asset of `request.header`, reading through `files`. The
+/// default preview is BASE.preview.png (BASE.<stem>.preview.png per map of a
+/// shared tile set; with -o FILE.png, FILE.<stem>.png); a pack's data is
+/// written only with -o. The header is read only up to kMaxHeaderBytes, the
+/// sections as section_sources.h bounds them, and every block of the run is
+/// paid for from one decode budget of kDefaultDecodeBudget bytes.
+UnpackResult runUnpack(const UnpackRequest& request, const UnpackFiles& files = diskFiles());
 
 }  // namespace tarn

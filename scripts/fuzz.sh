@@ -4,6 +4,7 @@
 #
 #   scripts/fuzz.sh --smoke          every target for 20 s; exits 1 on any finding
 #   scripts/fuzz.sh --long SECONDS   every target for SECONDS, for long runs
+#   ... TARGET...                    only the targets named (unpack, pack, ...)
 #
 # Seeds are made fresh by fuzz_make_seeds in build/fuzz/seeds/<target>; what a
 # run learns goes to build/fuzz/corpus/<target> (kept between runs), the
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 source scripts/need.sh
 
 usage() {
-  echo "usage: scripts/fuzz.sh --smoke | --long SECONDS" >&2
+  echo "usage: scripts/fuzz.sh --smoke | --long SECONDS [TARGET...]" >&2
   exit 2
 }
 
@@ -26,14 +27,19 @@ usage() {
 # finds more at first and costs speed.
 extra=()
 case "${1:-}" in
-  --smoke) seconds=20 ;;
+  --smoke)
+    seconds=20
+    shift
+    ;;
   --long)
     [[ ${2:-} =~ ^[0-9]+$ ]] || usage
     seconds=$2
     extra=(-use_value_profile=1)
+    shift 2
     ;;
   *) usage ;;
 esac
+chosen=("$@")
 
 need_packages "${BUILD_PACKAGES[@]}" clang:clang++
 # libFuzzer's runtime comes in a package of its own.
@@ -66,6 +72,7 @@ targets=()
 for binary in "$build"/fuzz/fuzz_*; do
   name=${binary##*/fuzz_}
   [[ $name == make_seeds ]] && continue
+  if ((${#chosen[@]})) && [[ " ${chosen[*]} " != *" $name "* ]]; then continue; fi
   targets+=("$name")
 done
 

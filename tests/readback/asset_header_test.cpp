@@ -83,7 +83,42 @@ const HeaderFault kFaults[] = {
      "line 4: X_DATA_CHAIN is no string of stage names: lz77"},
     {"ChainWithEscape", section("X_DATA", "1", "1", "0", "\"a\\\"\""),
      "line 4: X_DATA_CHAIN is no string of stage names: \"a\\\"\""},
+    // No number past 2^32, and no sign that would negate the smallest int64.
+    {"SizeOfInt64Min", section("X_DATA", "--9223372036854775808", "1", "0", "\"\""),
+     "line 1: X_DATA_SIZE is no size: --9223372036854775808"},
+    {"SizeOneMinusInt64Min", section("X_DATA", "-9223372036854775808", "1", "0", "\"\""),
+     "line 1: X_DATA_SIZE is no size: -9223372036854775808"},
+    {"SizePast2To32", section("X_DATA", "1", "4294967297", "0", "\"\""),
+     "line 2: X_DATA_DECODED_SIZE is no size: 4294967297"},
+    {"HexSizePastUint64", section("X_DATA", "0x10000000000000000", "1", "0", "\"\""),
+     "line 1: X_DATA_SIZE is no size: 0x10000000000000000"},
+    {"BufferSizeNoNumber",
+     section("X_DATA", "1", "1", "0", "\"\"") + "#define X_DATA_BUFFER_SIZE four\n",
+     "line 5: X_DATA_BUFFER_SIZE is no size: four"},
+    {"MemoryNeitherKind",
+     section("X_DATA", "1", "1", "0", "\"\"") + "#define X_DATA_MEMORY \"rom\"\n",
+     "line 5: X_DATA_MEMORY is neither \"vram\" nor \"wram\": \"rom\""},
 };
+
+// 2^32 itself is the largest number a header may state; the loader's macros
+// are read where present and absent from older headers.
+TEST(assetHeader, NumbersUpTo2To32AndTheLoaderMacros) {
+  const AssetHeaderResult result = parseAssetHeader(
+      section("X_DATA", "4294967296", "0x100000000", "0", "\"\"") +
+      "#define X_DATA_BUFFER_SIZE 8\n#define X_DATA_STAGES 0\n#define X_DATA_SCRATCH_SIZE 0\n"
+      "#define X_DATA_MEMORY \"vram\"\n" +
+      section("X_MAP", "1", "1", "0", "\"\""));
+  ASSERT_TRUE(result.ok) << result.reason;
+  const HeaderSection& data = result.header.sections[0];
+  EXPECT_EQ(data.size, uint64_t{1} << 32);
+  EXPECT_EQ(data.decodedSize, uint64_t{1} << 32);
+  EXPECT_EQ(data.bufferSize, 8u);
+  EXPECT_EQ(data.stageCount, 0u);
+  EXPECT_EQ(data.scratchSize, 0u);
+  EXPECT_EQ(data.memory, "vram");
+  const HeaderSection& map = result.header.sections[1];
+  EXPECT_FALSE(map.bufferSize || map.stageCount || map.scratchSize || map.memory);
+}
 
 class assetHeaderFaults : public testing::TestWithParam<HeaderFault> {};
 

@@ -175,5 +175,26 @@ TEST_P(previewRenderFaults, Refused) {
 INSTANTIATE_TEST_SUITE_P(Cases, previewRenderFaults, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pixel limit holds for all the previews of a run together: two maps
+// of one tile set, 64 pixels each, pass a limit of 128 and not one of 127.
+TEST(previewRender, PixelLimitCountsEveryMap) {
+  const AssetHeader header =
+      headerWith({{"BPP", 4}, {"TILE_COUNT", 1}, {"MAP_WIDTH", 1}, {"MAP_HEIGHT", 1}});
+  const Sections sections = {{"TILES", Bytes(32)}, {"A_MAP", {0, 0}}, {"B_MAP", {0, 0}}};
+  for (const auto& [limit, ok] : {std::pair<uint64_t, bool>{128, true}, {127, false}}) {
+    SCOPED_TRACE(limit);
+    RenderSettings settings;
+    settings.layout = MapLayout::flat;
+    settings.maxPixels = limit;
+    const PreviewResult result = renderPreviews(header, sections, settings);
+    EXPECT_EQ(result.ok, ok) << result.reason;
+    if (!ok) {
+      EXPECT_EQ(result.reason,
+                "a preview of 8x8 pixels passes the limit of 127 pixels a run (--preview-limit N "
+                "allows more)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn

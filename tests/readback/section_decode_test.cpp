@@ -116,6 +116,78 @@ const DecodeCase kCases[] = {
        s.size = stored.size();
      },
      "T_DATA: block 1 of 1 (rle): "},
+    {"LongerChainThanWritten",
+     [] { return kPlain; },
+     std::vector<std::string>(17, "rle"),
+     0x30,
+     {},
+     "T_DATA: a chain of 17 stages, more than 16"},
+    // The loader's macros, where the header has them.
+    {"LoaderSizesAsWritten",
+     [] { return lz77(runLength(kPlain), 1); },
+     {"rle", "lz77"},
+     0x10,
+     [](HeaderSection& s, Bytes&) {
+       s.bufferSize = 40;
+       s.stageCount = 2;
+       s.scratchSize = (runLength(kPlain).size() + 3) / 4 * 4;
+     },
+     ""},
+    {"BufferSize",
+     [] { return runLength(kPlain); },
+     {"rle"},
+     0x30,
+     [](HeaderSection& s, Bytes&) {
+       s.decodedSize = 39;
+       s.bufferSize = 39;
+     },
+     "T_DATA: the header's T_DATA_BUFFER_SIZE is 39 but DECODED_SIZE 39 rounds up to 40"},
+    {"Stages",
+     [] { return runLength(kPlain); },
+     {"rle"},
+     0x30,
+     [](HeaderSection& s, Bytes&) { s.stageCount = 0; },
+     "T_DATA: the header's T_DATA_STAGES is 0 but its chain has 1 stages"},
+    {"ScratchSizeOfOneStage",
+     [] { return runLength(kPlain); },
+     {"rle"},
+     0x30,
+     [](HeaderSection& s, Bytes&) { s.scratchSize = 40; },
+     "T_DATA: the header's T_DATA_SCRATCH_SIZE is 40 but the largest block between two stages "
+     "needs 0"},
+    {"ScratchSizeOfTwoStages",
+     [] { return lz77(runLength(kPlain), 1); },
+     {"rle", "lz77"},
+     0x10,
+     [](HeaderSection& s, Bytes&) { s.scratchSize = 40; },
+     "T_DATA: the header's T_DATA_SCRATCH_SIZE is 40 but the largest block between two stages "
+     "needs "},
+    // Where the section goes decides what its innermost LZ77 block may hold.
+    {"PlainLz77IntoVideoMemory",
+     [] { return lz77(kPlain, 1); },
+     {"lz77"},
+     0x10,
+     [](HeaderSection& s, Bytes&) { s.memory = "vram"; },
+     "T_DATA: block 1 of 1 (lz77), decoded last into video memory: a back-reference of distance "
+     "1"},
+    {"PlainLz77IntoWorkMemory",
+     [] { return lz77(kPlain, 1); },
+     {"lz77"},
+     0x10,
+     [](HeaderSection& s, Bytes&) { s.memory = "wram"; },
+     ""},
+    {"OuterLz77OfAVideoMemorySection",
+     [] { return lz77(runLength(kPlain), 1); },
+     {"rle", "lz77"},
+     0x10,
+     [](HeaderSection& s, Bytes&) { s.memory = "vram"; },
+     ""},
+    {"InnerLz77OfAVideoMemorySection",
+     [] { return runLength(lz77(kPlain, 1)); },
+     {"lz77", "rle"},
+     0x30,
+     [](HeaderSection& s, Bytes&) { s.memory = "vram"; },
+     "T_DATA: block 2 of 2 (lz77), decoded last into video memory: a back-reference"},
 };
 
 class sectionDecode : public testing::TestWithParam<DecodeCase> {};
@@ -125,15 +197,17 @@ TEST_P(sectionDecode, DecodesOrRefuses) {
   Bytes stored = c.stored();
   HeaderSection section = sectionOf(stored, c.chain, c.format);
   std::string reason = c.reason;
+  const uint64_t size = section.size;
   if (c.edit) {
     c.edit(section, stored);
     // A size the header states for bytes not stored names both.
-    if (reason.empty()) {
+    if (reason.empty() && section.size != size) {
       reason = "T_DATA: " + std::to_string(stored.size()) + " bytes stored, the header says " +
                std::to_string(section.size);
     }
   }
-  const SectionDecodeResult result = decodeSection(section, stored);
+  DecodeBudget budget;
+  const SectionDecodeResult result = decodeSection(section, stored, budget);
   if (reason.empty()) {
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(test::toHex(result.data), test::toHex(kPlain));
@@ -152,7 +226,8 @@ TEST(sectionDecode, EmptySectionOfTheCForm) {
   HeaderSection section = sectionOf({}, {}, 0);
   section.decodedSize = 0;
   const Bytes one = {0};
-  const SectionDecodeResult result = decodeSection(section, one);
+  DecodeBudget budget;
+  const SectionDecodeResult result = decodeSection(section, one, budget);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_TRUE(result.data.empty());
 }
@@ -164,10 +239,18 @@ TEST(sectionDecode, SmallestDistance) {
   EXPECT_EQ(lz77SmallestDistance(lz77(distinct, 1)), 0u);
 }
 
-TEST(sectionDecode, StageTypes) {
-  EXPECT_FALSE(stageTypes("lz77").empty());
-  EXPECT_FALSE(stageTypes("huff8").empty());
-  EXPECT_TRUE(stageTypes("lz99").empty());
+// One budget pays for every section of a run: what one section spent is
+// gone for the next.
+TEST(sectionDecode, OneBudgetForTheRun) {
+  const Bytes stored = runLength(kPlain);
+  const HeaderSection section = sectionOf(stored, {"rle"}, 0x30);
+  DecodeBudget budget(kPlain.size() * 2);
+  EXPECT_TRUE(decodeSection(section, stored, budget).ok);
+  EXPECT_TRUE(decodeSection(section, stored, budget).ok);
+  const SectionDecodeResult third = decodeSection(section, stored, budget);
+  EXPECT_FALSE(third.ok);
+  EXPECT_EQ(third.reason,
+            "T_DATA: block 1 of 1 (rle): decoding needs more than the budget of 80 bytes (0 MiB)");
 }
 
 }  // namespace

@@ -144,6 +144,14 @@ const std::vector<std::string> kMapBin = {"gfx", "-m",  "map", "--map-layout", "
 const std::vector<std::string> kPackGreedy = {"pack",   "-z", "lz77", "--parse",
                                               "greedy", "-o", "out",  "runs.dat"};
 
+const std::vector<std::string> kPackTwoStages = {"pack", "-z",  "diff8,lz77",
+                                                 "-o",   "out", "runs.dat"};
+// runs.png is one colour: plain LZ77 copies its tiles from the byte before.
+const std::vector<std::string> kGfxWram = {"gfx", "--wram", "-z", "lz77", "-o", "out", "runs.png"};
+const std::vector<std::string> kAffine = {"gfx",    "-m", "map", "--map-layout",
+                                          "affine", "-b", "8",   "-f",
+                                          "bin",    "-o", "out", "square.png"};
+
 const std::vector<FaultCase> kFaults = {
     {"StoredSize", kGfx,
      [](const TempDir& d) {
@@ -189,7 +197,53 @@ const std::vector<FaultCase> kFaults = {
      "entry (1, 0) names tile 1023"},
     {"UnknownMapLayout", kMapBin,
      [](const TempDir& d) { setMacro(d, "OUT_MAP_LAYOUT", "\"diagonal\""); },
-     "OUT_MAP_LAYOUT is \"diagonal\", not flat, screenblock or affine"},
+     "OUT_MAP_LAYOUT is \"diagonal\", not one of flat, screenblock, affine"},
+    // Numbers past what any size can be, and the one whose negation overflows.
+    {"SizeOfInt64Min", kGfx,
+     [](const TempDir& d) { setMacro(d, "OUT_TILES_SIZE", "--9223372036854775808"); },
+     "OUT_TILES_SIZE is no size: --9223372036854775808"},
+    {"SizePast2To32", kGfx, [](const TempDir& d) { setMacro(d, "OUT_TILES_SIZE", "0x100000001"); },
+     "OUT_TILES_SIZE is no size: 0x100000001"},
+    // The loader's macros, each against what the blocks need.
+    {"BufferSize", kGfx,
+     [](const TempDir& d) {
+       setMacro(d, "OUT_TILES_BUFFER_SIZE",
+                std::to_string(std::stoi(macro(d, "OUT_TILES_BUFFER_SIZE")) + 4));
+     },
+     "OUT_TILES_BUFFER_SIZE is"},
+    {"Stages", kGfx, [](const TempDir& d) { setMacro(d, "OUT_TILES_STAGES", "2"); },
+     "OUT_TILES_STAGES is 2 but its chain has 1 stages"},
+    {"ScratchSizeOfTwoStages", kPackTwoStages,
+     [](const TempDir& d) {
+       setMacro(d, "OUT_DATA_SCRATCH_SIZE",
+                std::to_string(std::stoi(macro(d, "OUT_DATA_SCRATCH_SIZE")) + 4));
+     },
+     "OUT_DATA_SCRATCH_SIZE is"},
+    {"Memory", kGfx, [](const TempDir& d) { setMacro(d, "OUT_TILES_MEMORY", "\"rom\""); },
+     "OUT_TILES_MEMORY is neither \"vram\" nor \"wram\""},
+    // Plain LZ77 written for work memory, then sent to video memory.
+    {"PlainLz77MarkedForVideoMemory", kGfxWram,
+     [](const TempDir& d) { setMacro(d, "OUT_TILES_MEMORY", "\"vram\""); },
+     "OUT_TILES: block 1 of 1 (lz77), decoded last into video memory: a back-reference of "
+     "distance 1"},
+    // Sides the layout does not have, whose entries a screenblock index
+    // would read past.
+    {"FlatMapAsScreenblock", kMapBin,
+     [](const TempDir& d) { setMacro(d, "OUT_MAP_LAYOUT", "\"screenblock\""); },
+     "the map MAP: a screenblock map needs sides of 256 or 512 pixels; this one is 16x16"},
+    {"ScreenblockOfSixteenByEight", kMapBin,
+     [](const TempDir& d) {
+       setMacro(d, "OUT_MAP_LAYOUT", "\"screenblock\"");
+       setMacro(d, "OUT_MAP_WIDTH", "1");
+       setMacro(d, "OUT_MAP_HEIGHT", "4");
+     },
+     "a screenblock map needs sides of 256 or 512 pixels; this one is 8x32"},
+    {"AffineNotSquare", kAffine,
+     [](const TempDir& d) {
+       setMacro(d, "OUT_MAP_WIDTH", "32");
+       setMacro(d, "OUT_MAP_HEIGHT", "8");
+     },
+     "an affine map needs a square of 128, 256, 512 or 1024 pixels; this one is 256x64"},
     {"NoHeader", kGfx, [](const TempDir& d) { std::filesystem::remove(d / "out.h"); },
      "cannot read out.h: No such file or directory"},
     {"NotAHeader", kGfx, [](const TempDir& d) { test::writeText(d / "out.h", "int x;\n"); },
@@ -203,6 +257,10 @@ TEST_P(unpackFaults, OneMessageAndNoFile) {
   TempDir dir;
   test::writeFile(dir / "art.png", mapPicture());
   test::writeFile(dir / "runs.dat", Bytes(300, 'a'));
+  test::writeFile(dir / "runs.png",
+                  test::makeRgbaPng(16, 16, std::vector<uint32_t>(256, 0xFF0000FFu)));
+  test::writeFile(dir / "square.png",
+                  test::makeRgbaPng(128, 128, std::vector<uint32_t>(128 * 128, 0x00FF00FFu)));
   const RunResult made = test::runTarn(dir, c.make);
   ASSERT_EQ(made.status, 0) << made.err;
   // The control: untouched, the output passes.

@@ -83,6 +83,9 @@ std::string parseCompression(std::string_view text, Compression& compression) {
           .append(knownNames())
           .append(", or stages joined by commas)");
     }
+    if (compression.stages.size() == kMaxModernStages) {
+      return "a chain holds at most " + std::to_string(kMaxModernStages) + " stages";
+    }
     compression.stages.push_back(*stage);
     if (comma == std::string_view::npos) return {};
     text.remove_prefix(comma + 1);

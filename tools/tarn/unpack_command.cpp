@@ -1,11 +1,13 @@
 #include "tools/tarn/unpack_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 
+#include "format/map_layouts.h"
 #include "output/atomic_file.h"
 #include "readback/unpack_run.h"
 
@@ -24,6 +26,7 @@ struct UnpackOptions {
   std::string layout;
   int64_t tileBase = -1;
   int64_t bankBase = -1;
+  uint64_t previewLimit = kDefaultPreviewPixels;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -53,13 +56,15 @@ void readMetatile(const std::string& text, RenderSettings& render) {
   render.metatileHeight = h;
 }
 
-// A check of a number from 0 to `high` that adds nothing to the help line.
-std::function<std::string(const std::string&)> upTo(int high) {
-  return [high](const std::string& text) {
-    int value = -1;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c", &value, &extra) != 1 || value < 0 || value > high) {
-      return "a number from 0 to " + std::to_string(high) + ", not " + text;
+// A check of a decimal number from `low` to `high` that adds nothing to the
+// help line.
+std::function<std::string(const std::string&)> inRange(uint64_t low, uint64_t high) {
+  return [low, high](const std::string& text) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+      return "a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
+             text;
     }
     return std::string();
   };
@@ -83,6 +88,7 @@ void run(const UnpackOptions& options) {
   if (!options.layout.empty()) request.render.layout = parseMapLayout(options.layout);
   if (options.tileBase >= 0) request.render.tileBase = static_cast<uint32_t>(options.tileBase);
   if (options.bankBase >= 0) request.render.bankBase = static_cast<uint32_t>(options.bankBase);
+  request.render.maxPixels = options.previewLimit;
 
   UnpackResult result;
   try {
@@ -114,17 +120,23 @@ void addUnpackCommand(CLI::App& app) {
                    "also print an animation's frames, durations and tags");
   unpack->add_option("--metatile", options->metatile, "sprite shape in tiles, e.g. 2x2")
       ->type_name("WxH");
-  unpack->add_option("--map-layout", options->layout, "flat, screenblock or affine")
+  unpack->add_option("--map-layout", options->layout, namesOf(kMapLayouts))
       ->type_name("LAYOUT")
       ->check([](const std::string& text) {
-        return parseMapLayout(text) ? std::string() : "flat, screenblock or affine, not " + text;
+        return parseMapLayout(text) ? std::string()
+                                    : "one of " + namesOf(kMapLayouts) + ", not " + text;
       });
   unpack->add_option("--tile-base", options->tileBase, "first tile's number in map entries")
       ->type_name("N")
-      ->check(upTo(1023));
+      ->check(inRange(0, 1023));
   unpack->add_option("--bank-base", options->bankBase, "first bank's number in map entries")
       ->type_name("N")
-      ->check(upTo(15));
+      ->check(inRange(0, 15));
+  unpack
+      ->add_option("--preview-limit", options->previewLimit,
+                   "most pixels of the previews (" + std::to_string(kDefaultPreviewPixels) + ")")
+      ->type_name("N")
+      ->check(inRange(1, uint64_t{1} << 32));
   unpack->callback([options] { run(*options); });
 }
 
