@@ -322,6 +322,19 @@ TEST(TarnPackTest, OptionsFileThatIsAFifoIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "data.h"));
 }
 
+// A value of half a megabyte is quoted by its start and its length, so the
+// message stays one short line.
+TEST(TarnPackTest, HugeBadValueIsQuotedShort) {
+  TempDir dir;
+  test::writeFile(dir / "data.dat", sampleData(50));
+  test::writeText(dir / "data.dat.tarn", "compress = " + std::string(500000, 'x') + "\n");
+  const test::RunResult run = runTarn({"pack", "data.dat"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.err.size(), 400u);
+  EXPECT_NE(run.err.find("...' (500000 characters) for compress: 'xxx"), std::string::npos)
+      << run.err;
+}
+
 // Refusals: status 1, one message naming the file, nothing written.
 struct RefusalCase {
   const char* name;

@@ -160,7 +160,7 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
       isFlag = true;
       bool on = true;
       if (!entry.bare && !parseFlagValue(entry.value, on)) {
-        return option.where + ": bad value '" + entry.value + "' for " + entry.option +
+        return option.where + ": bad value " + quotedValue(entry.value) + " for " + entry.option +
                ": a flag takes true or false";
       }
       option.value = on ? "true" : "false";

@@ -119,6 +119,16 @@ std::string closestName(std::string_view name, std::span<const std::string_view>
 std::string suggestion(std::string_view name, std::span<const std::string_view> known,
                        std::string_view prefix = {});
 
+/// `value` in single quotes for a message, cut to its first 60 characters
+/// (with "..." and its length) so that a huge value cannot make a huge
+/// message.
+inline std::string quotedValue(std::string_view value) {
+  constexpr size_t kShown = 60;
+  if (value.size() <= kShown) return "'" + std::string(value) + "'";
+  return "'" + std::string(value.substr(0, kShown)) + "...' (" + std::to_string(value.size()) +
+         " characters)";
+}
+
 /// Applies `given` in order through `rows`; returns "" or "WHERE: message".
 template <class Settings>
 std::string applyOptions(std::span<const OptionRow<Settings>> rows,
@@ -140,7 +150,8 @@ std::string applyOptions(std::span<const OptionRow<Settings>> rows,
     }
     const std::string reason = row->apply(settings, option.value);
     if (!reason.empty()) {
-      return option.where + ": bad value '" + option.value + "' for " + option.name + ": " + reason;
+      return option.where + ": bad value " + quotedValue(option.value) + " for " + option.name +
+             ": " + reason;
     }
   }
   return {};

@@ -77,9 +77,11 @@ std::string parseCompression(std::string_view text, Compression& compression) {
       return reason.append(name).append("' stands alone and cannot be part of a chain");
     }
     if (!stage) {
+      // A name is quoted whole only while it is short: an options file may
+      // hold a value of a megabyte.
       std::string reason(1, '\'');
-      return reason.append(name)
-          .append("' is not a compression (")
+      return reason.append(name.substr(0, 60))
+          .append(name.size() > 60 ? "...' is not a compression (" : "' is not a compression (")
           .append(knownNames())
           .append(", or stages joined by commas)");
     }
