@@ -217,6 +217,7 @@ TEST_F(installPrefix, AddAssetsChecksAndAdjustsOptions) {
       {"GRAPHICS my-pic.png", "tarn gfx", "my_pic"},
       {"PACK map.bin OPTIONS -h", "tarn_add_assets: -h without 4 or 8", nullptr},
       {"GRAPHICS pic.png GRAPHICS_OPTIONS -o x", "tarn_add_assets: -o is not allowed", nullptr},
+      {"GRAPHICS pic.png GRAPHICS_OPTIONS -ofoo", "tarn_add_assets: -ofoo is not allowed", nullptr},
       {"PACK map.bin PACK_OPTIONS --format=bin", "tarn_add_assets: --format=bin is not allowed",
        nullptr},
       {"GRAPHICS my-pic.png PACK my_pic.png",
