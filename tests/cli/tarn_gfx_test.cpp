@@ -387,6 +387,34 @@ TEST(TarnGfxFormatTest, OwnOptionsFileAppliesAndTheCommandLineWins) {
 
 // A flag in an options file, alone or with a value, means what the same flag
 // means on the command line; a later file's false undoes an earlier true.
+// A section's own compression wins over -z for that section, wherever each
+// is given and in whichever order; the other sections take -z.
+TEST(TarnGfxFormatTest, SectionCompressionWinsOverEverySectionsCompression) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* optionsFile;  // art.png.tarn; nullptr: none
+  };
+  const Case cases[] = {
+      {{"-z", "huff8", "--tiles-compress", "rle"}, nullptr},
+      {{"--tiles-compress", "rle", "-z", "huff8"}, nullptr},
+      {{"-z", "huff8"}, "tiles-compress = rle\n"},
+      {{"--tiles-compress", "rle"}, "compress = huff8\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::writeFile(dir / "art.png", palettePng());
+    if (c.optionsFile != nullptr) test::writeText(dir / "art.png.tarn", c.optionsFile);
+    std::vector<std::string> args = {"gfx"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("art.png");
+    const test::RunResult run = runTarn(args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto macros = headerMacros(readText(dir / "art.h"));
+    EXPECT_EQ(macros["ART_TILES_CHAIN"], "\"rle\"") << args[1];
+    EXPECT_EQ(macros["ART_PALETTE_CHAIN"], "\"huff8\"") << args[1];
+  }
+}
+
 TEST(TarnGfxFormatTest, FlagsInOptionsFilesMatchTheCommandLine) {
   struct Case {
     const char* config;  // --config common.tarn; nullptr: none

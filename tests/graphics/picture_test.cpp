@@ -264,22 +264,28 @@ TEST(ReadPngPicture, CompressedTextIsSkippedUnopened) {
   EXPECT_EQ(result.picture.pixels[0], (Rgba{0x11, 0x22, 0x33, 0x44}));
 }
 
-// A 16x16 grey picture whose image data is literal 0 and `copies` copies of
-// 258 zero bytes: valid rows (filter 0, black), then whatever is left over.
-Bytes greyPngWithImageData(size_t copies) {
+// A black grey picture of width x height whose image data is `stream`
+// instead, in one chunk.
+Bytes greyPngWithStream(uint32_t width, uint32_t height, const Bytes& stream) {
   test::PngFixture fixture;
-  fixture.width = 16;
-  fixture.height = 16;
+  fixture.width = width;
+  fixture.height = height;
   fixture.color = test::PngColor::grey;
-  fixture.samples.assign(256, 0);
+  fixture.samples.assign(size_t{width} * height, 0);
   Bytes file = test::makePng(fixture);
   const size_t idat = test::findPngChunk(file, "IDAT");
   const size_t length = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
                         size_t{file[idat + 2]} << 8 | file[idat + 3];
   file.erase(file.begin() + static_cast<std::ptrdiff_t>(idat),
              file.begin() + static_cast<std::ptrdiff_t>(idat + 12 + length));
-  test::insertPngChunk(file, "IEND", "IDAT", deflateBomb(copies, 0));
+  test::insertPngChunk(file, "IEND", "IDAT", stream);
   return file;
+}
+
+// A 16x16 grey picture whose image data is literal 0 and `copies` copies of
+// 258 zero bytes: valid rows (filter 0, black), then whatever is left over.
+Bytes greyPngWithImageData(size_t copies) {
+  return greyPngWithStream(16, 16, deflateBomb(copies, 0));
 }
 
 TEST(ReadPngPicture, ImageDataFarPastTheRowsIsRefusedBeforeItInflates) {
@@ -317,21 +323,9 @@ Bytes storedZeros(size_t size) {
 // image data is one stream of `streamBytes` bytes: black rows, then zeros
 // that the rows do not need.
 Bytes greyPngWithStoredData(size_t streamBytes) {
-  test::PngFixture fixture;
-  fixture.width = 1024;
-  fixture.height = 64;
-  fixture.color = test::PngColor::grey;
-  fixture.samples.assign(1024 * 64, 0);
-  Bytes file = test::makePng(fixture);
-  const size_t idat = test::findPngChunk(file, "IDAT");
-  const size_t length = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
-                        size_t{file[idat + 2]} << 8 | file[idat + 3];
-  file.erase(file.begin() + static_cast<std::ptrdiff_t>(idat),
-             file.begin() + static_cast<std::ptrdiff_t>(idat + 12 + length));
   // Stored blocks cost 5 bytes each beside their data.
   const size_t payload = streamBytes - 6 - 5 * ((streamBytes + 65534) / 65535);
-  test::insertPngChunk(file, "IEND", "IDAT", storedZeros(payload));
-  return file;
+  return greyPngWithStream(1024, 64, storedZeros(payload));
 }
 
 TEST(ReadPngPicture, ImageDataIsReadUpToItsBoundAndNoFurther) {
