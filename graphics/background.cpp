@@ -288,6 +288,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   }
   if (std::string warning = cutPaletteWarning(highest, out.paletteCount); !warning.empty()) {
     out.warnings.push_back(std::move(warning));
+    out.paletteCut = true;
   }
   result.ok = true;
   return result;

@@ -86,6 +86,7 @@ GraphicsResult indexingRefused(const IndexedResult& indexed) {
 void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
   if (std::string warning = cutPaletteWarning(maxIndex, count); !warning.empty()) {
     out.warnings.push_back(std::move(warning));
+    out.paletteCut = true;
   }
 }
 
@@ -195,11 +196,13 @@ GraphicsResult convertMode(std::span<const Picture> pictures, const GraphicsOpti
 }
 
 // The exact colours first: a picture that fits its mode is converted as
-// without the reduction, byte for byte; only a refusal for too many colours
-// sends the pictures through the reduction and the conversion again.
+// without the reduction, byte for byte; only a refusal for too many colours,
+// or pixels past the palette's size, send the pictures through the
+// reduction and the conversion again.
 GraphicsResult convertReducing(std::span<const Picture> pictures, const GraphicsOptions& options) {
   GraphicsResult exact = convertMode(pictures, options);
-  if (exact.ok || !exact.tooManyColors || !options.quantize) return exact;
+  const bool fits = exact.ok ? !exact.output.paletteCut : !exact.tooManyColors;
+  if (fits || !options.quantize) return exact;
   ReducedColours reduced = reduceColours(pictures, options);
   if (!reduced.ok) return reduced.refusal;
   GraphicsResult result = convertMode(reduced.pictures, reduced.options);

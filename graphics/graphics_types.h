@@ -95,6 +95,8 @@ struct GraphicsOutput {
   uint32_t paletteCount = 0;  ///< entries in `palette`
   uint32_t paletteBanks = 0;  ///< map mode: banks in `palette` (used, or as asked exactly); else 0
   uint32_t banksUsed = 0;     ///< map mode: banks the tiles use (1 without banks); else 0
+  /// Pixels use entries past the palette written (--palette-size; warned).
+  bool paletteCut = false;
   /// Per picture, in order: the PSNR5 of its reduced colours (quantize.h),
   /// when its colours were reduced; empty when they were not.
   std::vector<double> psnr5;

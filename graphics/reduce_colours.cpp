@@ -84,8 +84,10 @@ ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOp
   QuantizeOptions quantizing;
   quantizing.dither = options.dither;
   if (target.banked) {
+    // Only whole banks within the palette's size hold colours a tile shows.
+    const uint32_t held = options.paletteSize != 0 ? options.paletteSize / kBankEntries : 16;
     quantizing.bitsPerPixel = 4;
-    quantizing.maxBanks = options.paletteBanks;
+    quantizing.maxBanks = std::clamp(held, 1u, options.paletteBanks);
   } else {
     const uint32_t entries =
         options.paletteSize != 0 ? std::min(options.paletteSize, target.entries) : target.entries;

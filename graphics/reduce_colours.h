@@ -9,7 +9,10 @@
 //     asks for fewer entries; the depth is the one given, else the
 //     layout's, else 8 bpp;
 //   maps with palette banks: every 8x8 tile at most 15 colours of one bank
-//     of 16 entries, from at most --palette-banks banks.
+//     of 16 entries, from at most --palette-banks banks, and no more than
+//     the whole banks --palette-size holds.
+// A picture whose pixels use entries past --palette-size does not fit
+// either (conversion.cpp reduces it too).
 // Transparency is settled before the colours are reduced, so that the
 // reduced picture needs no transparent option: a true-colour pixel with
 // alpha 0 or of the transparent colour (compared in 15 bits) is

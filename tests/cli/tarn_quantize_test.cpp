@@ -264,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReduceCase{"Banks16Diffusion",
                    with(kFlatMap, {"--palette-banks", "16", "--dither", "diffusion"}), 16, 256, 31,
                    true},
-        ReduceCase{"Banks8", with(kFlatMap, {"--palette-banks", "8"}), 8, 128, 30, true}),
+        ReduceCase{"Banks8", with(kFlatMap, {"--palette-banks", "8"}), 8, 128, 30, true},
+        ReduceCase{"Banks4InTwoBanksOfPalette",
+                   with(kFlatMap, {"--palette-banks", "4", "--palette-size", "32"}), 2, 32, 24.5,
+                   true}),
     [](const testing::TestParamInfo<ReduceCase>& info) { return std::string(info.param.name); });
 
 TEST(QuantizeRuns, TwoRunsAndBothSpellingsWriteTheSameBytes) {
@@ -286,6 +289,27 @@ TEST(QuantizeRuns, TwoRunsAndBothSpellingsWriteTheSameBytes) {
     EXPECT_EQ(runs[1], runs[0]) << mode.back();
     EXPECT_EQ(runs[2], runs[0]) << mode.back();
   }
+}
+
+// Pixels past the palette's size are only warned about without the option;
+// with it they do not fit, and the picture is reduced to the size.
+TEST(QuantizeRuns, APaletteCutShortIsFilledByTheReduction) {
+  TempDir dir;
+  test::writeFile(dir / "p.png", test::makeRgbaPng(kWidth, kHeight, fewColors(100)));
+  const test::RunResult cut = runTarn({"gfx", "--palette-size", "32", "p.png"}, dir.path());
+  ASSERT_EQ(cut.status, 0) << cut.err;
+  EXPECT_NE(cut.err, "");
+  const test::RunResult run = runTarn(
+      {"gfx", "-f", "bin", "--palette-size", "32", "--quantize", "--verbose", "p.png"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_GT(reportedPsnr5(run.out), 20) << run.out;
+  EXPECT_EQ(readFile(dir / "p.palette.bin").size(), 64u);
+  ASSERT_EQ(runTarn({"unpack", "p.h"}, dir.path()).status, 0);
+  std::set<uint32_t> colors;
+  for (const Rgba& c : readPreview(dir / "p.preview.png").pixels)
+    colors.insert(uint32_t{c.red} << 16 | c.green << 8 | c.blue);
+  EXPECT_LE(colors.size(), 31u);
 }
 
 TEST(QuantizeRuns, AnOptionsFileTurnsTheReductionOn) {
