@@ -1,6 +1,7 @@
 #include "graphics/reduce_colours.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "graphics/indexed_image.h"
 
@@ -77,9 +78,9 @@ ReducedColours refused(GraphicsResult refusal) {
   return reduced;
 }
 
-}  // namespace
-
-ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOptions& options) {
+// The one place where the conversion's options become the reducer's.
+// Refused: a palette size of 1, which leaves one palette no colour.
+std::optional<QuantizeOptions> quantizeOptionsFor(const GraphicsOptions& options) {
   const Target target = targetOf(options);
   QuantizeOptions quantizing;
   quantizing.dither = options.dither;
@@ -88,15 +89,22 @@ ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOp
     const uint32_t held = options.paletteSize != 0 ? options.paletteSize / kBankEntries : 16;
     quantizing.bitsPerPixel = 4;
     quantizing.maxBanks = std::clamp(held, 1u, options.paletteBanks);
-  } else {
-    const uint32_t entries =
-        options.paletteSize != 0 ? std::min(options.paletteSize, target.entries) : target.entries;
-    if (entries < 2) {
-      return refused(
-          refuseFor("a palette of 1 entry leaves no colour beside the transparent index 0",
-                    {"palette-size"}));
-    }
-    quantizing.maxColors = entries - 1;
+    return quantizing;
+  }
+  const uint32_t entries =
+      options.paletteSize != 0 ? std::min(options.paletteSize, target.entries) : target.entries;
+  if (entries < 2) return std::nullopt;
+  quantizing.maxColors = entries - 1;
+  return quantizing;
+}
+
+}  // namespace
+
+ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  const std::optional<QuantizeOptions> quantizing = quantizeOptionsFor(options);
+  if (!quantizing) {
+    return refused(refuseFor("a palette of 1 entry leaves no colour beside the transparent index 0",
+                             {"palette-size"}));
   }
 
   std::vector<std::vector<Rgba>> settled;
@@ -104,7 +112,7 @@ ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOp
   for (const Picture& picture : pictures) settled.push_back(settledPixels(picture, options));
   for (size_t i = 0; i < pictures.size(); ++i)
     inputs.push_back({pictures[i].width, pictures[i].height, settled[i]});
-  QuantizeResult quantized = quantize(inputs, quantizing);
+  QuantizeResult quantized = quantize(inputs, *quantizing);
   if (!quantized.ok) return refused(refuseFor(quantized.reason, {}));
 
   // Entry 0 shows where nothing is drawn: the transparent colour when one
@@ -130,7 +138,7 @@ ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOp
   reduced.options.transparentColor.reset();
   reduced.options.transparentIndex.reset();
   reduced.options.quantize = false;
-  reduced.options.banksByIndex = target.banked;
+  reduced.options.banksByIndex = quantizing->bitsPerPixel == 4;
   reduced.ok = true;
   return reduced;
 }

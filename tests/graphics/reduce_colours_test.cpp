@@ -29,6 +29,23 @@ Picture trueColour() {
   return picture;
 }
 
+// 64x8 true colour: eight tiles of 64 colours each, in eight hues, so that
+// the reduction uses every bank it may.
+Picture eightHues() {
+  Picture picture;
+  picture.width = 64;
+  picture.height = 8;
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t hue = x / 8, shade = (x % 8) * 8 + y;
+      picture.pixels.push_back({static_cast<uint8_t>(hue & 1 ? shade * 4 : 0),
+                                static_cast<uint8_t>(hue & 2 ? shade * 4 : 0),
+                                static_cast<uint8_t>(hue & 4 ? shade * 4 : 255 - shade * 4), 255});
+    }
+  }
+  return picture;
+}
+
 // 16x8 indexed: 40 entries, entry 7 magenta, pixel i of index i % 40.
 Picture indexed() {
   Picture picture;
@@ -90,7 +107,7 @@ TEST(ReduceColours, TransparencyIsSettledBeforeTheColoursAreReduced) {
 }
 
 TEST(ReduceColours, TheModeSetsTheTarget) {
-  const Picture picture = trueColour();
+  const Picture picture = eightHues();
   struct Case {
     const char* name;
     GraphicsOptions options;
@@ -105,6 +122,8 @@ TEST(ReduceColours, TheModeSetsTheTarget) {
   GraphicsOptions banked;
   banked.mode = GraphicsMode::map;
   banked.paletteBanks = 3;
+  GraphicsOptions bankedSized = banked;
+  bankedSized.paletteSize = 47;  // two whole banks
   GraphicsOptions affine;
   affine.mode = GraphicsMode::map;
   affine.layout = MapLayout::affine;
@@ -112,6 +131,7 @@ TEST(ReduceColours, TheModeSetsTheTarget) {
                         {"palette size", sized, 9, false},
                         {"4 bpp", sizedFour, 16, false},
                         {"banks", banked, 48, true},
+                        {"banks within the palette size", bankedSized, 32, true},
                         {"affine", affine, 256, false}};
   for (const Case& c : cases) {
     const ReducedColours reduced = reduceColours(std::span<const Picture>(&picture, 1), c.options);
