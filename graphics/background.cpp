@@ -10,6 +10,7 @@
 
 #include "format/refusal.h"
 #include "graphics/palette_banks.h"
+#include "graphics/reduce_colours.h"
 #include "graphics/tiles.h"
 
 namespace tarn {
@@ -138,7 +139,7 @@ GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOpt
     for (size_t i = 0; i < images.size(); ++i) {
       // Only a depth given as 4 can be too small: the default takes 8 when needed.
       if (std::string reason = checkTileDepth(maxIndices[i], settings.bpp); !reason.empty()) {
-        return refuseFor(prefix(i, images.size()) + reason + wayOut(images, layout), {"bpp"});
+        return refuseColors(prefix(i, images.size()) + reason + wayOut(images, layout), {"bpp"});
       }
     }
   }
@@ -241,10 +242,11 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   BankAssignment banks;
   const bool banked = options.paletteBanks > 1;
   if (banked) {
-    banks = assignBanks(cells.indices, options.paletteBanks);
+    banks = options.banksByIndex ? banksOfIndices(cells.indices)
+                                 : assignBanks(cells.indices, options.paletteBanks);
     if (!banks.ok) {
-      return refuseFor(bankFailure(banks, cells, images.size(), options.paletteBanks),
-                       {"palette-banks"});
+      return refuseColors(bankFailure(banks, cells, images.size(), options.paletteBanks),
+                          {"palette-banks"});
     }
     applyBanks(banks, cells.indices);
   }
@@ -286,6 +288,7 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   }
   if (std::string warning = cutPaletteWarning(highest, out.paletteCount); !warning.empty()) {
     out.warnings.push_back(std::move(warning));
+    out.paletteCut = true;
   }
   result.ok = true;
   return result;

@@ -5,6 +5,7 @@
 #include "format/refusal.h"
 #include "graphics/background.h"
 #include "graphics/indexed_image.h"
+#include "graphics/reduce_colours.h"
 #include "graphics/tiles.h"
 
 namespace tarn {
@@ -54,6 +55,8 @@ GraphicsResult checkModeOptions(std::span<const Picture> pictures, const Graphic
       return refuseFor(names + (given.size() == 1 ? " is" : " are") + " for map mode", given);
     }
   }
+  if (options.dither != Dither::none && !options.quantize)
+    return refuseFor("--dither needs --quantize", {"dither"});
   const bool bitmap = options.mode == GraphicsMode::bitmap;
   if (options.bpp != 0) {
     const bool fine =
@@ -76,13 +79,14 @@ IndexOptions indexOptions(const GraphicsOptions& options) {
 // Every refusal of the indexing but too many colours comes from the
 // transparent options.
 GraphicsResult indexingRefused(const IndexedResult& indexed) {
-  if (indexed.tooManyColors) return refuse<GraphicsResult>(indexed.reason);
+  if (indexed.tooManyColors) return refuseColors(indexed.reason, {});
   return refuseFor(indexed.reason, {"transparent", "transparent-index"});
 }
 
 void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
   if (std::string warning = cutPaletteWarning(maxIndex, count); !warning.empty()) {
     out.warnings.push_back(std::move(warning));
+    out.paletteCut = true;
   }
 }
 
@@ -103,7 +107,7 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
   // Only a depth given as 4 can be too small: the default takes 8 when needed.
   if (std::string reason = checkTileDepth(maxIndex, bpp); !reason.empty())
-    return refuseFor(reason + "; -b 8 takes 256", {"bpp"});
+    return refuseColors(reason + "; -b 8 takes 256", {"bpp"});
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   if (std::string reason =
@@ -157,7 +161,8 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
     return result;
   }
   IndexedResult indexed = indexPicture(picture, indexOptions(options));
-  if (indexed.tooManyColors) return refuseFor(indexed.reason + "; -b 16 keeps them all", {"bpp"});
+  if (indexed.tooManyColors)
+    return refuseColors(indexed.reason + "; -b 16 keeps them all", {"bpp"});
   if (!indexed.ok) return indexingRefused(indexed);
   const IndexedImage& image = indexed.images.front();
   if (std::string reason = settlePaletteCount(options.paletteSize, 256, out.paletteCount);
@@ -177,6 +182,34 @@ GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptio
   return convertBackground(std::move(indexed.images), options);
 }
 
+GraphicsResult convertMode(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  switch (options.mode) {
+    case GraphicsMode::tiles:
+    case GraphicsMode::sprite:
+      return convertTiles(pictures.front(), options);
+    case GraphicsMode::bitmap:
+      return convertBitmap(pictures.front(), options);
+    case GraphicsMode::map:
+      return convertMap(pictures, options);
+  }
+  return refuse<GraphicsResult>("unknown mode");
+}
+
+// The exact colours first: a picture that fits its mode is converted as
+// without the reduction, byte for byte; only a refusal for too many colours,
+// or pixels past the palette's size, send the pictures through the
+// reduction and the conversion again.
+GraphicsResult convertReducing(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  GraphicsResult exact = convertMode(pictures, options);
+  const bool fits = exact.ok ? !exact.output.paletteCut : !exact.tooManyColors;
+  if (fits || !options.quantize) return exact;
+  ReducedColours reduced = reduceColours(pictures, options);
+  if (!reduced.ok) return reduced.refusal;
+  GraphicsResult result = convertMode(reduced.pictures, reduced.options);
+  if (result.ok) result.output.psnr5 = std::move(reduced.psnr5);
+  return result;
+}
+
 }  // namespace
 
 std::optional<GraphicsMode> parseGraphicsMode(std::string_view name) {
@@ -186,19 +219,10 @@ std::optional<GraphicsMode> parseGraphicsMode(std::string_view name) {
 GraphicsResult convertGraphics(std::span<const Picture> pictures, const GraphicsOptions& options) {
   if (GraphicsResult refused = checkModeOptions(pictures, options); !refused.ok) return refused;
   try {
-    switch (options.mode) {
-      case GraphicsMode::tiles:
-      case GraphicsMode::sprite:
-        return convertTiles(pictures.front(), options);
-      case GraphicsMode::bitmap:
-        return convertBitmap(pictures.front(), options);
-      case GraphicsMode::map:
-        return convertMap(pictures, options);
-    }
+    return convertReducing(pictures, options);
   } catch (const std::bad_alloc&) {
     return refuse<GraphicsResult>("out of memory while converting the image");
   }
-  return refuse<GraphicsResult>("unknown mode");
 }
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/map_layouts.h"
+#include "graphics/quantize.h"
 #include "graphics/tile_map.h"
 
 namespace tarn {
@@ -46,6 +47,16 @@ struct GraphicsOptions {
   /// when pixels use entries cut off); more not. A 16 bpp bitmap has no
   /// palette and refuses a size.
   uint32_t paletteSize = 0;
+  /// Pictures with more colours than the mode holds are reduced until they
+  /// fit (reduce_colours.h); pictures that fit are converted as without it.
+  bool quantize = false;
+  /// How a reduced picture's pixels choose among its palette's entries;
+  /// anything but none needs `quantize`.
+  Dither dither = Dither::none;
+  /// Set by the colour reduction, never by a user: in map mode with palette
+  /// banks each tile's bank is the one its indices lie in (index / 16), as
+  /// the reduction chose it, instead of banks assigned by colours.
+  bool banksByIndex = false;
 
   // Map mode; refused in the other modes. Several pictures need `shared`.
   std::optional<Reduction> reduce;  ///< default flips where the layout has flip bits, else tiles
@@ -84,6 +95,11 @@ struct GraphicsOutput {
   uint32_t paletteCount = 0;  ///< entries in `palette`
   uint32_t paletteBanks = 0;  ///< map mode: banks in `palette` (used, or as asked exactly); else 0
   uint32_t banksUsed = 0;     ///< map mode: banks the tiles use (1 without banks); else 0
+  /// Pixels use entries past the palette written (--palette-size; warned).
+  bool paletteCut = false;
+  /// Per picture, in order: the PSNR5 of its reduced colours (quantize.h),
+  /// when its colours were reduced; empty when they were not.
+  std::vector<double> psnr5;
   /// Lines for standard error (no line ends), e.g. padding. Each warning
   /// for picture k of several starts with "image k+1: ".
   std::vector<std::string> warnings;
@@ -100,6 +116,9 @@ struct GraphicsResult {
   GraphicsOutput output;
   std::string reason;   ///< when !ok: one clause, no path, no line end
   OptionNames options;  ///< when !ok: the options at fault; empty when the picture alone is
+  /// When !ok: refused only because the pictures have more colours than the
+  /// mode holds, which a reduction of the colours can mend.
+  bool tooManyColors = false;
 };
 
 /// A refusal that concerns `options`.
@@ -107,6 +126,15 @@ inline GraphicsResult refuseFor(std::string reason, OptionNames options) {
   GraphicsResult result;
   result.reason = std::move(reason);
   result.options = std::move(options);
+  return result;
+}
+
+/// A refusal for more colours than the mode holds: the reason names the
+/// colour reduction as one more way out.
+inline GraphicsResult refuseColors(std::string reason, OptionNames options) {
+  GraphicsResult result =
+      refuseFor(std::move(reason) + "; --quantize reduces them", std::move(options));
+  result.tooManyColors = true;
   return result;
 }
 

@@ -278,7 +278,7 @@ TEST_P(TarnOriginTest, RefusalNamesWhereTheOptionsAtFaultWereGiven) {
 const std::string kAffine = "affine maps have no palette banks\n";
 const std::string kThreeBanks =
     "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile at "
-    "pixel 16,0 is the first left without one)\n";
+    "pixel 16,0 is the first left without one); --quantize reduces them\n";
 const std::string kOddDiff16 = "diff16: diff16 needs an even number of bytes (the input has ";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,13 +331,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"gfx", "-b", "4", "strip.png"},
                    "tarn gfx: strip.png: --bpp: the image has 25 colours (index 0 counted, up to "
-                   "index 24); 16 fit at 4 bpp; -b 8 takes 256\n"},
+                   "index 24); 16 fit at 4 bpp; -b 8 takes 256; --quantize reduces them\n"},
         OriginCase{"MapTooColourfulForOneBank",
                    {{"strip.png.tarn", "bpp = 4\n"}},
                    {"gfx", "-m", "map", "--map-layout", "flat", "strip.png"},
                    "tarn gfx: strip.png: strip.png.tarn:1: bpp: the image has 25 colours (index 0 "
                    "counted, up to index 24); 16 fit at 4 bpp; the picture needs 2 palette banks "
-                   "of 16 colours: --palette-banks 2, or -b 8 takes 256\n"},
+                   "of 16 colours: --palette-banks 2, or -b 8 takes 256; --quantize reduces "
+                   "them\n"},
         OriginCase{
             "MoreBanksThanTheHandheldHas",
             {},
@@ -345,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
             "tarn gfx: seventeen.png: --palette-banks: the picture needs 17 palette banks "
             "of 16 colours, more than the 16 of the handheld (the tile at pixel 16,0 is "
             "the first left without one); -b 8 without --palette-banks takes 256 "
-            "colours\n"},
+            "colours; --quantize reduces them\n"},
         OriginCase{"ADefaultIsNotNamed",
                    {},
                    {"gfx", "-m", "map", "strip.png"},

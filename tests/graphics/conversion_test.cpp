@@ -317,7 +317,7 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
                    tiledPicture(64, 64, 8, 4, 10, 1),
                    tiles,
                    "the image has 41 colours (index 0 counted, up to index 40); 16 fit at 4 bpp; "
-                   "-b 8 takes 256",
+                   "-b 8 takes 256; --quantize reduces them",
                    {"bpp"}});
   tiles = GraphicsOptions{};
   tiles.paletteSize = 17;
@@ -362,14 +362,14 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
                    colourful,
                    bitmap,
                    "the picture has 300 colours after conversion to 15 bits; 255 fit beside the "
-                   "transparent index 0; -b 16 keeps them all",
+                   "transparent index 0; -b 16 keeps them all; --quantize reduces them",
                    {"bpp"}});
-  // At 8 bpp tiles the tool offers no way out: the picture alone is at fault.
+  // At 8 bpp tiles only the reduction is a way out: the picture alone is at fault.
   cases.push_back({"8 bpp tiles with 300 colours",
                    colourful,
                    GraphicsOptions{},
                    "the picture has 300 colours after conversion to 15 bits; 255 fit beside the "
-                   "transparent index 0",
+                   "transparent index 0; --quantize reduces them",
                    {}});
   for (const Case& c : cases) {
     const GraphicsResult result =
@@ -399,7 +399,7 @@ TEST(ConvertMap, BankFailureNamesTheTileByItsPixelPosition) {
   ASSERT_FALSE(result.ok);
   EXPECT_EQ(result.reason,
             "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile "
-            "at pixel 16,0 is the first left without one)");
+            "at pixel 16,0 is the first left without one); --quantize reduces them");
   EXPECT_EQ(result.options, OptionNames{"palette-banks"});
 }
 
@@ -443,7 +443,7 @@ TEST(ConvertMap, BanksWrittenAreTheOnesUsedUnlessAskedExactly) {
        "bank base 13 with 4 banks goes past bank 15"},
       {"more needed than allowed", 3, 2, false, 0, 0,
        "the picture needs 3 palette banks of 16 colours; --palette-banks allows 2 (the tile at "
-       "pixel 16,0 is the first left without one)"},
+       "pixel 16,0 is the first left without one); --quantize reduces them"},
   };
   for (const Case& c : cases) {
     const Picture picture = bankPicture(c.cellsUsed);

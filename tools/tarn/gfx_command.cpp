@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "graphics/aseprite_reader.h"
 #include "graphics/conversion.h"
 #include "graphics/read_picture.h"
+#include "graphics/reduce_colours.h"
 #include "graphics/sheet_data.h"
 #include "output/asset_names.h"
 #include "tools/tarn/animation_asset.h"
@@ -183,6 +186,13 @@ std::string applyShared(GfxSettings& s, std::string_view v) {
   s.graphics.shared = v == "true";
   return {};
 }
+std::string applyQuantize(GfxSettings& s, std::string_view v) {
+  s.graphics.quantize = v == "true";
+  return {};
+}
+std::string applyDither(GfxSettings& s, std::string_view v) {
+  return pick(kDitherNames, v, &DitherName::dither, s.graphics.dither, "the dithering");
+}
 std::string applyVerbose(GfxSettings& s, std::string_view v) {
   s.verbose = v == "true";
   return {};
@@ -210,7 +220,7 @@ std::string applyDedupeFrames(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 33> kOptions{{
+constexpr std::array<Row, 35> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -234,6 +244,13 @@ constexpr std::array<Row, 33> kOptions{{
      &applyTransparentIndex},
     {"--palette-size", "palette-size", "N", "palette entries written (default all of the depth)",
      &applyPaletteSize},
+    {"--quantize,--quantise", "quantize", "",
+     "reduce the colours of a picture that has more\n"
+     "than its mode holds (8 bpp, or 4 bpp with -b 4\n"
+     "or --palette-banks)",
+     &applyQuantize},
+    {"--dither", "dither", "KIND", "with --quantize: none (default), ordered or\ndiffusion",
+     &applyDither},
     {"-z,--compress", "compress", "KIND",
      "every section: none (default), lz77, lz77-vram,\n"
      "rle, huff4, huff8, diff8, diff16, chains such as\n"
@@ -279,8 +296,9 @@ constexpr std::array<Row, 33> kOptions{{
     {"--dedupe-frames", "dedupe-frames", "", "sprite: store equal frames once", &applyDedupeFrames},
 }};
 
-constexpr std::array<std::string_view, 7> kFlags{
-    "wram", "no-header", "blank-tile", "shared", "no-options-file", "verbose", "dedupe-frames"};
+constexpr std::array<std::string_view, 8> kFlags{"wram",          "no-header",       "blank-tile",
+                                                 "shared",        "no-options-file", "verbose",
+                                                 "dedupe-frames", "quantize"};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -345,15 +363,28 @@ struct GfxCommand {
     if (settings.verbose) printSummary(kCommand, input, summary);
   }
 
-  /// "pictures P, tiles CUT -> KEPT, banks B": tiles in every mode but
-  /// bitmap, banks in map mode.
+  /// "pictures P, tiles CUT -> KEPT, banks B, psnr5 Q dB": tiles in every
+  /// mode but bitmap, banks in map mode, psnr5 when the colours were reduced.
   std::string pictureSummary(const GraphicsOptions& given, const GraphicsOutput& out) const {
     std::string text = "pictures " + std::to_string(images.size());
     if (given.mode != GraphicsMode::bitmap) {
       text += ", tiles " + std::to_string(out.cellCount) + " -> " + std::to_string(out.tileCount);
     }
     if (given.mode == GraphicsMode::map) text += ", banks " + std::to_string(out.banksUsed);
-    return text;
+    return text + psnrSummary(out.psnr5);
+  }
+
+  /// ", psnr5 Q dB", one Q per picture joined by "/", two decimals ("inf"
+  /// when exact); empty when no colours were reduced.
+  static std::string psnrSummary(std::span<const double> psnr5) {
+    if (psnr5.empty()) return {};
+    std::string text = ", psnr5 ";
+    for (size_t i = 0; i < psnr5.size(); ++i) {
+      char figure[32];
+      std::snprintf(figure, sizeof figure, "%.2f", psnr5[i]);
+      text += (i == 0 ? "" : "/") + std::string(std::isinf(psnr5[i]) ? "inf" : figure);
+    }
+    return text + " dB";
   }
 
   static std::vector<uint8_t> readImageFile(const std::string& path) {
