@@ -70,6 +70,7 @@ TARN_DATA ?=
 TARN_GRAPHICS_DIR ?=
 TARN_DATA_DIR ?=
 TARN_HEADER ?= $(TARN_DIR)/assets.h
+TARN_CLEAN_GOALS ?= clean distclean mostlyclean
 
 # The rules below would otherwise make their first target the default goal;
 # the goal is restored at the end of this file.
@@ -132,7 +133,26 @@ $(if $(tarn_owner_$(1)),$(if $(call tarn_same,$(tarn_owner_$(1)),$(2)),,$(error 
 tarn_owner_$(1) := $(2)
 endef
 
-tarn_command = $(strip $(TARN) $(1) $(if $(filter gfx,$(1)),$(TARN_GFX_OPTIONS),$(TARN_PACK_OPTIONS)) -n $(3) -o $(4) $(2))
+# The call-wide options of each kind reach its conversions as an options
+# file that tarn writes itself (tarn KIND --write-config FILE OPTIONS) and
+# each conversion reads with --config: the asset's own options file, read
+# after it, wins over them, as the command line (-n and -o only) wins over
+# both. tarn checks the options as it writes them, and leaves the file as it
+# was, time and all, when they are unchanged; the conversions depend on it,
+# so a changed variable reconverts the assets of its kind. It is written
+# while make reads this file, for `make -q` too, but not for a goal that
+# needs no asset.
+tarn_options_variable_gfx := TARN_GFX_OPTIONS
+tarn_options_variable_pack := TARN_PACK_OPTIONS
+tarn_options_file = $(TARN_DIR)/$(1)-options.tarn
+define tarn_write_options
+$(if $(tarn_executable),,$(error tarn.mk: TARN: no program $(tarn_program) found))
+$(shell mkdir -p $(TARN_DIR))
+tarn_written_$(1) := $$(shell $$(TARN) $(1) --write-config $(call tarn_options_file,$(1)) $$($(tarn_options_variable_$(1))) 2>&1)
+$$(if $$(filter 0,$$(.SHELLSTATUS)),,$$(error tarn.mk: $(tarn_options_variable_$(1)) ($$(strip $$($(tarn_options_variable_$(1))))) is refused: $$(strip $$(subst Run with --help for more information.,,$$(tarn_written_$(1))))))
+endef
+
+tarn_command = $(strip $(TARN) $(1) --config $(call tarn_options_file,$(1)) -n $(3) -o $(4) $(2))
 tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]
 
 # $(call tarn_asset,KIND,SOURCE,NAME,BASE): the rule of one asset, written
@@ -154,7 +174,7 @@ $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once,
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
 $(if $(call tarn_same,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(file <$(4).command)),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).stamp: $(2) $(4).command $(tarn_executable) $(wildcard $(2).tarn)
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(wildcard $(2).tarn)
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 	@touch $$@
@@ -172,6 +192,11 @@ endef
 # The output of a source outside the current folder stays inside TARN_DIR:
 # ../art/hero.png gives $(TARN_DIR)/__/art/hero.c.
 tarn_base = $(TARN_DIR)/$(subst ../,__/,$(basename $(1)))
+
+tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
+ifeq ($(tarn_cleaning),)
+$(foreach k,$(sort $(foreach r,$(tarn_records),$(call tarn_field,$(r),1))),$(eval $(call tarn_write_options,$(k))))
+endif
 
 $(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(call tarn_base,$(call tarn_field,$(r),2)))))
 
@@ -205,10 +230,8 @@ $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
 # makefile is not included: they report the conversions through the stamps,
 # converting nothing. Goals that need no asset (TARN_CLEAN_GOALS) skip the
 # first pass as well.
-TARN_CLEAN_GOALS ?= clean distclean mostlyclean
 tarn_conversions := $(TARN_DIR)/tarn_conversions.mk
 tarn_asking := $(findstring n,$(firstword -$(MAKEFLAGS)))$(findstring q,$(firstword -$(MAKEFLAGS)))$(findstring t,$(firstword -$(MAKEFLAGS)))
-tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
 ifeq ($(tarn_asking)$(tarn_cleaning),)
 $(tarn_conversions): $(TARN_STAMPS)
 	@mkdir -p $(@D)
