@@ -127,6 +127,16 @@ tarn_symbols_pack = $(1)
 # $(call tarn_same,A,B): not empty when A and B are the same text.
 tarn_same = $(and $(findstring x$(1)x,x$(2)x),$(findstring x$(2)x,x$(1)x))
 
+define tarn_newline
+
+
+endef
+
+# $(call tarn_kept,TEXT,FILE): not empty when FILE holds TEXT, as $(file >)
+# wrote it. $(file <) drops the final newline, yet GNU make 4.3 was seen to
+# keep it at times (depending on what ran before), so both forms count.
+tarn_kept = $(or $(call tarn_same,$(1),$(file <$(2))),$(call tarn_same,$(1)$(tarn_newline),$(file <$(2))))
+
 # $(call tarn_claim,SYMBOL,SOURCE): refuses a symbol that another asset defines.
 define tarn_claim
 $(if $(tarn_owner_$(1)),$(if $(call tarn_same,$(tarn_owner_$(1)),$(2)),,$(error tarn.mk: $(tarn_owner_$(1)) and $(2) would define the same symbols ($(1)); rename one of them)))
@@ -153,13 +163,17 @@ $$(if $$(filter 0,$$(.SHELLSTATUS)),,$$(error tarn.mk: $(tarn_options_variable_$
 endef
 
 tarn_command = $(strip $(TARN) $(1) --config $(call tarn_options_file,$(1)) -n $(3) -o $(4) $(2))
-tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]
+# $(call tarn_sheet_data,KIND,SOURCE): the editor's JSON beside a PNG or BMP
+# sprite sheet (gfx/hero.json for gfx/hero.png) when there is one, which
+# tarn gfx reads for the sheet's frames.
+tarn_sheet_data = $(if $(filter gfx,$(1)),$(if $(filter %.png %.bmp,$(2)),$(wildcard $(basename $(2)).json)))
+tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]$(if $(call tarn_sheet_data,$(1),$(2)), [sheet data: $(call tarn_sheet_data,$(1),$(2))])
 
 # $(call tarn_asset,KIND,SOURCE,NAME,BASE): the rule of one asset, written
 # to BASE.c and BASE.h. The command line goes to BASE.command only when it
 # differs from the one there, so the file's time is that of the last change
-# of the command; it names the options file too, so that removing one
-# reconverts as well.
+# of the command; it names the options file and a sheet's JSON too, so that
+# creating or removing one reconverts as well.
 #
 # tarn leaves an output whose bytes are unchanged as it was, time and all,
 # so that the includers of an unchanged header do not recompile. A kept
@@ -173,8 +187,8 @@ $(foreach s,$(call tarn_symbols_$(1),$(3)),$(eval $(call tarn_claim,$(s),$(2))))
 $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once, or leave it to its folder))
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
-$(if $(call tarn_same,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(file <$(4).command)),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(wildcard $(2).tarn)
+$(if $(call tarn_kept,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(4).command),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(wildcard $(2).tarn) $(call tarn_sheet_data,$(1),$(2))
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 	@touch $$@
@@ -212,12 +226,8 @@ tarn_hash := \#
 tarn_header_dir := $(dir $(TARN_HEADER))
 tarn_header_guard := TARN_ASSETS_$(shell printf '%s\n' $(notdir $(TARN_HEADER)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' | tr a-z A-Z)
 tarn_included := $(foreach h,$(TARN_HEADERS),$(if $(filter $(tarn_header_dir)%,$(h)),$(patsubst $(tarn_header_dir)%,%,$(h)),$(abspath $(h))))
-define tarn_newline
-
-
-endef
 tarn_header_text := /* Written by tarn.mk: the headers of every asset. */$(tarn_newline)$(tarn_hash)ifndef $(tarn_header_guard)$(tarn_newline)$(tarn_hash)define $(tarn_header_guard)$(tarn_newline)$(tarn_newline)$(subst @NL@,$(tarn_newline),$(subst @NL@ ,@NL@,$(foreach h,$(tarn_included),$(tarn_hash)include "$(h)"@NL@)))$(tarn_newline)$(tarn_hash)endif
-$(if $(call tarn_same,$(tarn_header_text),$(file <$(TARN_HEADER).stamp)),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
+$(if $(call tarn_kept,$(tarn_header_text),$(TARN_HEADER).stamp),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
 
 $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
 	@cp $(TARN_HEADER).stamp $@
