@@ -499,10 +499,11 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # it (hero.json for hero.png), which tarn gfx reads: followed like the
   # options file.
   set(sheet_data "")
-  if(subcommand STREQUAL "gfx" AND path MATCHES "^(.*)\\.(png|bmp)$"
-     AND EXISTS "${CMAKE_MATCH_1}.json")
-    set(sheet_data "${CMAKE_MATCH_1}.json")
-    string(APPEND recorded "\n[sheet data: ${sheet_data}]")
+  if(subcommand STREQUAL "gfx" AND path MATCHES "^(.*)\\.(png|bmp)$")
+    if(EXISTS "${CMAKE_MATCH_1}.json")
+      set(sheet_data "${CMAKE_MATCH_1}.json")
+      string(APPEND recorded "\n[sheet data: ${sheet_data}]")
+    endif()
   endif()
   file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}\n")
 
