@@ -6,7 +6,7 @@
 #   TARN_GRAPHICS_DIR := gfx                # every .png .bmp .aseprite .ase
 #   TARN_DATA_DIR := data                   # every other file
 #   TARN_GRAPHICS := title/logo.png         # single files may be listed too
-#   TARN_GFX_OPTIONS := -z lz77
+#   TARN_GFX_OPTIONS := -z lz77             # lz77-vram for video memory
 #   TARN_PACK_OPTIONS := -z lz77
 #   include /usr/local/share/tarn/tarn.mk
 #
@@ -22,8 +22,10 @@
 #
 #   TARN               the tarn program (default: tarn)
 #   TARN_DIR           where the generated files go (default: tarn_assets)
-#   TARN_GRAPHICS      pictures converted by `tarn gfx $(TARN_GFX_OPTIONS)`
-#   TARN_DATA          files of any kind converted by `tarn pack $(TARN_PACK_OPTIONS)`
+#   TARN_GRAPHICS      pictures converted by `tarn gfx` (.png .bmp .aseprite .ase)
+#   TARN_DATA          files of any kind converted by `tarn pack`
+#   TARN_GFX_OPTIONS   options for every picture, TARN_PACK_OPTIONS for every
+#                      data file; an asset's own options file beats them
 #   TARN_GRAPHICS_DIR  a folder: every picture under it (.png, .bmp,
 #                      .aseprite, .ase) is converted as if listed
 #   TARN_DATA_DIR      a folder: every file under it is packed, except
@@ -46,16 +48,25 @@
 # or '_' gets "asset_" in front (1level.png: asset_1level). Two assets that
 # would define the same symbols are refused, naming both files.
 #
+# The option variables reach tarn through an options file per kind that
+# tarn writes itself ($(TARN_DIR)/gfx-options.tarn, pack-options.tarn) and
+# each conversion reads with --config, before the asset's own options file,
+# which therefore wins. A bad option in a variable stops make at once,
+# naming the variable.
+#
 # A conversion runs again when its source, its options file (the source's
-# path plus .tarn, e.g. gfx/hero.png.tarn, also one created or removed since
-# the last build), the tarn program or the command line changes: the command
-# line of each asset is kept in $(TARN_DIR)/<path>.command, rewritten by make
-# only when it differs, so that a changed TARN or option variable reconverts
-# exactly the assets it concerns and a build with nothing changed does
-# nothing (`make -q` succeeds). An unchanged header keeps its time, so its
-# includers do not recompile; see the first pass at the end of this file. Folders are read each time make runs, so a
-# picture added to or removed from one is converted or left out at the next
-# `make`.
+# path plus .tarn, e.g. gfx/hero.png.tarn), the editor's JSON beside a PNG
+# or BMP sprite sheet (gfx/hero.json; either also when created or removed
+# since the last build), the options file of its kind, the tarn program or
+# the command line changes: the command line of each asset is kept in
+# $(TARN_DIR)/<path>.command, rewritten by make only when it differs, and
+# tarn rewrites an options file of a kind only when the options differ, so
+# that a changed TARN or option variable reconverts exactly the assets it
+# concerns and a build with nothing changed does nothing (`make -q`
+# succeeds). An unchanged header keeps its time, so its includers do not
+# recompile; see the first pass at the end of this file. Folders are read
+# each time make runs, so a picture added to or removed from one is
+# converted or left out at the next `make`.
 #
 # Everything the handheld needs of the arrays is in them already: tarn aligns
 # each one to 4 bytes, and writes the stage decoded last safe for video
