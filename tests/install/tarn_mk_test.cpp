@@ -397,7 +397,7 @@ TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
   test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
   test::writeFile(dir_ / "gfx/1level.png", picture(0x20F040FFu));
   test::writeFile(dir_ / "gfx/hero-run.png", picture(0xF04020FFu));
-  test::writeFile(dir_ / "gfx/hero-run.json", test::bytesOf("{}"));
+  test::writeText(dir_ / "gfx/hero-run.json", sheetData(100));
   test::writeText(dir_ / "gfx/enemies/bat.png.tarn", "compress = rle\n");
   test::writeText(dir_ / "gfx/notes.txt", "not a picture\n");
   test::writeFile(dir_ / "gfx/.hidden.png", picture(0xFFFFFFFFu));
