@@ -495,6 +495,16 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   if(EXISTS "${path}.tarn")
     string(APPEND recorded "\n[options file: ${path}.tarn]")
   endif()
+  # A PNG or BMP sprite sheet's frames may come from the editor's JSON beside
+  # it (hero.json for hero.png), which tarn gfx reads: followed like the
+  # options file.
+  set(sheet_data "")
+  if(subcommand STREQUAL "gfx" AND path MATCHES "^(.*)\\.(png|bmp)$")
+    if(EXISTS "${CMAKE_MATCH_1}.json")
+      set(sheet_data "${CMAKE_MATCH_1}.json")
+      string(APPEND recorded "\n[sheet data: ${sheet_data}]")
+    endif()
+  endif()
   file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}\n")
 
   file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${path}")
@@ -505,8 +515,9 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # and neither generator reruns the conversion for a file left older than
   # its input.
   #
-  # The asset's own options file may be created, edited or removed after
-  # configuring. When it exists it is a dependency, so an edit reconverts.
+  # The asset's own options file (and a sheet's JSON) may be created, edited
+  # or removed after configuring. When it exists it is a dependency, so an
+  # edit reconverts.
   # Creating or removing a file changes the time of its folder, so the
   # asset's folder is a dependency of the configuration: the build
   # configures again first, and the conversion then depends on the options
@@ -518,6 +529,9 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
   if(EXISTS "${path}.tarn")
     list(APPEND depends "${path}.tarn")
+  endif()
+  if(sheet_data)
+    list(APPEND depends "${sheet_data}")
   endif()
 
   get_filename_component(folder "${path}" DIRECTORY)

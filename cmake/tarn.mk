@@ -6,7 +6,7 @@
 #   TARN_GRAPHICS_DIR := gfx                # every .png .bmp .aseprite .ase
 #   TARN_DATA_DIR := data                   # every other file
 #   TARN_GRAPHICS := title/logo.png         # single files may be listed too
-#   TARN_GFX_OPTIONS := -z lz77
+#   TARN_GFX_OPTIONS := -z lz77             # lz77-vram for video memory
 #   TARN_PACK_OPTIONS := -z lz77
 #   include /usr/local/share/tarn/tarn.mk
 #
@@ -22,8 +22,10 @@
 #
 #   TARN               the tarn program (default: tarn)
 #   TARN_DIR           where the generated files go (default: tarn_assets)
-#   TARN_GRAPHICS      pictures converted by `tarn gfx $(TARN_GFX_OPTIONS)`
-#   TARN_DATA          files of any kind converted by `tarn pack $(TARN_PACK_OPTIONS)`
+#   TARN_GRAPHICS      pictures converted by `tarn gfx` (.png .bmp .aseprite .ase)
+#   TARN_DATA          files of any kind converted by `tarn pack`
+#   TARN_GFX_OPTIONS   options for every picture, TARN_PACK_OPTIONS for every
+#                      data file; an asset's own options file beats them
 #   TARN_GRAPHICS_DIR  a folder: every picture under it (.png, .bmp,
 #                      .aseprite, .ase) is converted as if listed
 #   TARN_DATA_DIR      a folder: every file under it is packed, except
@@ -46,16 +48,25 @@
 # or '_' gets "asset_" in front (1level.png: asset_1level). Two assets that
 # would define the same symbols are refused, naming both files.
 #
+# The option variables reach tarn through an options file per kind that
+# tarn writes itself ($(TARN_DIR)/gfx-options.tarn, pack-options.tarn) and
+# each conversion reads with --config, before the asset's own options file,
+# which therefore wins. A bad option in a variable stops make at once,
+# naming the variable.
+#
 # A conversion runs again when its source, its options file (the source's
-# path plus .tarn, e.g. gfx/hero.png.tarn, also one created or removed since
-# the last build), the tarn program or the command line changes: the command
-# line of each asset is kept in $(TARN_DIR)/<path>.command, rewritten by make
-# only when it differs, so that a changed TARN or option variable reconverts
-# exactly the assets it concerns and a build with nothing changed does
-# nothing (`make -q` succeeds). An unchanged header keeps its time, so its
-# includers do not recompile; see the first pass at the end of this file. Folders are read each time make runs, so a
-# picture added to or removed from one is converted or left out at the next
-# `make`.
+# path plus .tarn, e.g. gfx/hero.png.tarn), the editor's JSON beside a PNG
+# or BMP sprite sheet (gfx/hero.json; either also when created or removed
+# since the last build), the options file of its kind, the tarn program or
+# the command line changes: the command line of each asset is kept in
+# $(TARN_DIR)/<path>.command, rewritten by make only when it differs, and
+# tarn rewrites an options file of a kind only when the options differ, so
+# that a changed TARN or option variable reconverts exactly the assets it
+# concerns and a build with nothing changed does nothing (`make -q`
+# succeeds). An unchanged header keeps its time, so its includers do not
+# recompile; see the first pass at the end of this file. Folders are read
+# each time make runs, so a picture added to or removed from one is
+# converted or left out at the next `make`.
 #
 # Everything the handheld needs of the arrays is in them already: tarn aligns
 # each one to 4 bytes, and writes the stage decoded last safe for video
@@ -70,6 +81,7 @@ TARN_DATA ?=
 TARN_GRAPHICS_DIR ?=
 TARN_DATA_DIR ?=
 TARN_HEADER ?= $(TARN_DIR)/assets.h
+TARN_CLEAN_GOALS ?= clean distclean mostlyclean
 
 # The rules below would otherwise make their first target the default goal;
 # the goal is restored at the end of this file.
@@ -126,20 +138,53 @@ tarn_symbols_pack = $(1)
 # $(call tarn_same,A,B): not empty when A and B are the same text.
 tarn_same = $(and $(findstring x$(1)x,x$(2)x),$(findstring x$(2)x,x$(1)x))
 
+define tarn_newline
+
+
+endef
+
+# $(call tarn_kept,TEXT,FILE): not empty when FILE holds TEXT, as $(file >)
+# wrote it. $(file <) drops the final newline, yet GNU make 4.3 was seen to
+# keep it at times (depending on what ran before), so both forms count.
+tarn_kept = $(or $(call tarn_same,$(1),$(file <$(2))),$(call tarn_same,$(1)$(tarn_newline),$(file <$(2))))
+
 # $(call tarn_claim,SYMBOL,SOURCE): refuses a symbol that another asset defines.
 define tarn_claim
 $(if $(tarn_owner_$(1)),$(if $(call tarn_same,$(tarn_owner_$(1)),$(2)),,$(error tarn.mk: $(tarn_owner_$(1)) and $(2) would define the same symbols ($(1)); rename one of them)))
 tarn_owner_$(1) := $(2)
 endef
 
-tarn_command = $(strip $(TARN) $(1) $(if $(filter gfx,$(1)),$(TARN_GFX_OPTIONS),$(TARN_PACK_OPTIONS)) -n $(3) -o $(4) $(2))
-tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]
+# The call-wide options of each kind reach its conversions as an options
+# file that tarn writes itself (tarn KIND --write-config FILE OPTIONS) and
+# each conversion reads with --config: the asset's own options file, read
+# after it, wins over them, as the command line (-n and -o only) wins over
+# both. tarn checks the options as it writes them, and leaves the file as it
+# was, time and all, when they are unchanged; the conversions depend on it,
+# so a changed variable reconverts the assets of its kind. It is written
+# while make reads this file, for `make -q` too, but not for a goal that
+# needs no asset.
+tarn_options_variable_gfx := TARN_GFX_OPTIONS
+tarn_options_variable_pack := TARN_PACK_OPTIONS
+tarn_options_file = $(TARN_DIR)/$(1)-options.tarn
+define tarn_write_options
+$(if $(tarn_executable),,$(error tarn.mk: TARN: no program $(tarn_program) found))
+$(shell mkdir -p $(TARN_DIR))
+tarn_written_$(1) := $$(shell $$(TARN) $(1) --write-config $(call tarn_options_file,$(1)) $$($(tarn_options_variable_$(1))) 2>&1)
+$$(if $$(filter 0,$$(.SHELLSTATUS)),,$$(error tarn.mk: $(tarn_options_variable_$(1)) ($$(strip $$($(tarn_options_variable_$(1))))) is refused: $$(strip $$(subst Run with --help for more information.,,$$(tarn_written_$(1))))))
+endef
+
+tarn_command = $(strip $(TARN) $(1) --config $(call tarn_options_file,$(1)) -n $(3) -o $(4) $(2))
+# $(call tarn_sheet_data,KIND,SOURCE): the editor's JSON beside a PNG or BMP
+# sprite sheet (gfx/hero.json for gfx/hero.png) when there is one, which
+# tarn gfx reads for the sheet's frames.
+tarn_sheet_data = $(if $(filter gfx,$(1)),$(if $(filter %.png %.bmp,$(2)),$(wildcard $(basename $(2)).json)))
+tarn_stamp_text = $(call tarn_command,$(1),$(2),$(3),$(4)) [options file: $(wildcard $(2).tarn)]$(if $(call tarn_sheet_data,$(1),$(2)), [sheet data: $(call tarn_sheet_data,$(1),$(2))])
 
 # $(call tarn_asset,KIND,SOURCE,NAME,BASE): the rule of one asset, written
 # to BASE.c and BASE.h. The command line goes to BASE.command only when it
 # differs from the one there, so the file's time is that of the last change
-# of the command; it names the options file too, so that removing one
-# reconverts as well.
+# of the command; it names the options file and a sheet's JSON too, so that
+# creating or removing one reconverts as well.
 #
 # tarn leaves an output whose bytes are unchanged as it was, time and all,
 # so that the includers of an unchanged header do not recompile. A kept
@@ -153,8 +198,8 @@ $(foreach s,$(call tarn_symbols_$(1),$(3)),$(eval $(call tarn_claim,$(s),$(2))))
 $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once, or leave it to its folder))
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
-$(if $(call tarn_same,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(file <$(4).command)),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).stamp: $(2) $(4).command $(tarn_executable) $(wildcard $(2).tarn)
+$(if $(call tarn_kept,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(4).command),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(wildcard $(2).tarn) $(call tarn_sheet_data,$(1),$(2))
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 	@touch $$@
@@ -173,6 +218,11 @@ endef
 # ../art/hero.png gives $(TARN_DIR)/__/art/hero.c.
 tarn_base = $(TARN_DIR)/$(subst ../,__/,$(basename $(1)))
 
+tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
+ifeq ($(tarn_cleaning),)
+$(foreach k,$(sort $(foreach r,$(tarn_records),$(call tarn_field,$(r),1))),$(eval $(call tarn_write_options,$(k))))
+endif
+
 $(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(call tarn_base,$(call tarn_field,$(r),2)))))
 
 # The rule of one data file named after the include, from earlier versions:
@@ -187,12 +237,8 @@ tarn_hash := \#
 tarn_header_dir := $(dir $(TARN_HEADER))
 tarn_header_guard := TARN_ASSETS_$(shell printf '%s\n' $(notdir $(TARN_HEADER)) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' | tr a-z A-Z)
 tarn_included := $(foreach h,$(TARN_HEADERS),$(if $(filter $(tarn_header_dir)%,$(h)),$(patsubst $(tarn_header_dir)%,%,$(h)),$(abspath $(h))))
-define tarn_newline
-
-
-endef
 tarn_header_text := /* Written by tarn.mk: the headers of every asset. */$(tarn_newline)$(tarn_hash)ifndef $(tarn_header_guard)$(tarn_newline)$(tarn_hash)define $(tarn_header_guard)$(tarn_newline)$(tarn_newline)$(subst @NL@,$(tarn_newline),$(subst @NL@ ,@NL@,$(foreach h,$(tarn_included),$(tarn_hash)include "$(h)"@NL@)))$(tarn_newline)$(tarn_hash)endif
-$(if $(call tarn_same,$(tarn_header_text),$(file <$(TARN_HEADER).stamp)),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
+$(if $(call tarn_kept,$(tarn_header_text),$(TARN_HEADER).stamp),,$(shell mkdir -p $(tarn_header_dir))$(file >$(TARN_HEADER).stamp,$(tarn_header_text)))
 
 $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
 	@cp $(TARN_HEADER).stamp $@
@@ -205,10 +251,8 @@ $(TARN_HEADER): $(TARN_HEADERS) $(TARN_HEADER).stamp
 # makefile is not included: they report the conversions through the stamps,
 # converting nothing. Goals that need no asset (TARN_CLEAN_GOALS) skip the
 # first pass as well.
-TARN_CLEAN_GOALS ?= clean distclean mostlyclean
 tarn_conversions := $(TARN_DIR)/tarn_conversions.mk
 tarn_asking := $(findstring n,$(firstword -$(MAKEFLAGS)))$(findstring q,$(firstword -$(MAKEFLAGS)))$(findstring t,$(firstword -$(MAKEFLAGS)))
-tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
 ifeq ($(tarn_asking)$(tarn_cleaning),)
 $(tarn_conversions): $(TARN_STAMPS)
 	@mkdir -p $(@D)

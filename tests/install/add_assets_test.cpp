@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/aseprite_writer.h"
 #include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
@@ -325,6 +326,74 @@ TEST_P(addAssets, FoldersGiveEveryFileNamedByItsPath) {
   const std::string now = included();
   EXPECT_NE(now.find("#include \"enemies_rat.h\"\n"), std::string::npos) << now;
   EXPECT_EQ(now.find("asset_1level"), std::string::npos) << now;
+}
+
+// The editor's JSON for a sheet of one 8x8 frame shown for `ms` milliseconds.
+std::string sheetData(int ms) {
+  return "{\"frames\": [{\"filename\": \"f 0\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 8, "
+         "\"h\": 8}, \"duration\": " +
+         std::to_string(ms) + "}], \"meta\": {\"frameTags\": []}}\n";
+}
+
+// The JSON beside a sheet is followed like its options file: created,
+// edited or removed after configuring, it reconverts that picture alone.
+TEST_P(addAssets, SheetDataReconvertsItsPicture) {
+  test::writeFile(source_ / "hero.png", picture(0xF08000FFu));
+  test::writeFile(source_ / "sky.png", picture(0x2040F0FFu));
+  test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
+  project("tarn_add_assets(TARGET game GRAPHICS hero.png sky.png)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  buildThenNothing();
+  struct Step {
+    const char* name;
+    void (*change)(const fs::path& source);
+  };
+  const std::vector<Step> steps = {
+      {"created",
+       [](const fs::path& source) { test::writeText(source / "hero.json", sheetData(100)); }},
+      {"edited",
+       [](const fs::path& source) { test::writeText(source / "hero.json", sheetData(250)); }},
+      {"removed", [](const fs::path& source) { fs::remove(source / "hero.json"); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(source_);
+    const RunResult built = buildThenNothing();
+    EXPECT_NE(built.out.find("Converting hero.png with tarn gfx"), std::string::npos) << built.out;
+    EXPECT_EQ(conversions(built.out), 1) << built.out;
+  }
+}
+
+// Animation files, listed or found in the folder, are converted by tarn gfx
+// like any picture; where this tarn cannot read them yet, the conversions
+// are there all the same.
+TEST_P(addAssets, AnimationFilesAreConverted) {
+  fs::create_directories(source_ / "gfx");
+  test::AseFile ase;
+  ase.layers.push_back({"body"});
+  ase.frames.push_back({100, {test::imageCel(0, 0, 0, 8, 8, Bytes(8 * 8 * 4, 0xFF))}});
+  test::writeFile(source_ / "gfx/walk.aseprite", test::makeAseprite(ase));
+  test::writeFile(source_ / "title.ase", test::makeAseprite(ase));
+  test::writeText(source_ / "main.c", "#include \"assets.h\"\nint main(void) { return 0; }\n");
+  project(
+      "tarn_add_assets(TARGET game GRAPHICS title.ase GRAPHICS_DIRECTORY gfx HEADER assets.h)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const bool readable =
+      test::runTool(TARN_PATH, {"gfx", "-o", "probe", "title.ase"}, source_).status == 0;
+  const RunResult built =
+      test::cmake({"--build", build_.string(), "--", ninja_ ? "-k0" : "-k"}, dir_.path());
+  for (const char* source : {"title.ase", "gfx/walk.aseprite"}) {
+    SCOPED_TRACE(source);
+    EXPECT_NE(built.out.find(std::string("Converting ") + source + " with tarn gfx"),
+              std::string::npos)
+        << built.out;
+  }
+  if (readable) {
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_NE(macro(generated("walk.h"), "WALK_TILE_COUNT"), "");
+  }
 }
 
 // The function's table of tarn's one-letter options against tarn's own help:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/aseprite_writer.h"
 #include "support/integration.h"
 #include "support/png_writer.h"
 #include "support/test_support.h"
@@ -58,6 +59,13 @@ void ageAll(const fs::path& dir) {
 
 void renew(const fs::path& file) {
   fs::last_write_time(file, fs::file_time_type::clock::now());
+}
+
+// The editor's JSON for a sheet of one 8x8 frame shown for `ms` milliseconds.
+std::string sheetData(int ms) {
+  return "{\"frames\": [{\"filename\": \"hero 0\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 8, "
+         "\"h\": 8}, \"duration\": " +
+         std::to_string(ms) + "}], \"meta\": {\"frameTags\": []}}\n";
 }
 
 std::set<std::string> words(const std::string& text) {
@@ -167,6 +175,7 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
       {"nothing changed", {}, none, 0, 0},
       {"graphics options", {"TARN_GFX_OPTIONS=-z rle"}, none, 1, 0},
       {"graphics options back", {}, none, 1, 0},
+      {"same options in other words", {"TARN_GFX_OPTIONS=--compress=lz77-vram"}, none, 0, 0},
       {"pack options", {"TARN_PACK_OPTIONS=-z lz77"}, none, 0, 1},
       {"pack options back", {}, none, 0, 1},
       {"another TARN", {"TARN=" + otherTarn.string()}, none, 1, 1},
@@ -188,6 +197,21 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
        [](const fs::path& dir) { fs::remove(dir / "gfx/hero.png.tarn"); },
        1,
        0},
+      {"sheet data created",
+       {},
+       [](const fs::path& dir) { test::writeText(dir / "gfx/hero.json", sheetData(100)); },
+       1,
+       0},
+      {"sheet data edited",
+       {},
+       [](const fs::path& dir) { test::writeText(dir / "gfx/hero.json", sheetData(200)); },
+       1,
+       0},
+      {"sheet data removed",
+       {},
+       [](const fs::path& dir) { fs::remove(dir / "gfx/hero.json"); },
+       1,
+       0},
   };
   const RunResult first = make();
   ASSERT_EQ(first.status, 0) << first.err;
@@ -207,6 +231,112 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
   }
   // The options reached tarn: the last build had none but the options file's.
   EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/hero.h").find("lz77-vram"), std::string::npos);
+}
+
+// An asset's own options file wins over the option variables, which reach
+// every other asset of their kind; the command line still names only the
+// output.
+TEST_F(tarnMk, OwnOptionsFileBeatsOptionVariables) {
+  fs::create_directories(dir_ / "gfx");
+  test::writeFile(dir_ / "gfx/hero.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "gfx/sky.png", picture(0x2040F0FFu));
+  test::writeText(dir_ / "gfx/hero.png.tarn", "compress = rle\n");
+  test::writeFile(dir_ / "level.bin", test::randomBytes(40, 1));
+  test::writeFile(dir_ / "intro.bin", test::randomBytes(40, 2));
+  test::writeText(dir_ / "level.bin.tarn", "# its own\ncompress = huff8\n");
+  makefile(
+      "TARN_GRAPHICS := gfx/hero.png gfx/sky.png\nTARN_DATA := level.bin intro.bin\n"
+      "TARN_GFX_OPTIONS := -z lz77 --parse greedy\nTARN_PACK_OPTIONS := --compress diff8\n",
+      "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+  const RunResult built = make();
+  ASSERT_EQ(built.status, 0) << built.err;
+  struct Expected {
+    const char* header;
+    const char* macro;
+    const char* value;
+  };
+  const std::vector<Expected> expected = {
+      {"gfx/hero.h", "HERO_TILES_CHAIN", "\"rle\""},
+      {"gfx/sky.h", "SKY_TILES_CHAIN", "\"lz77-vram\""},
+      {"level.h", "LEVEL_DATA_CHAIN", "\"huff8\""},
+      {"intro.h", "INTRO_DATA_CHAIN", "\"diff8\""},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.header);
+    const std::string text = test::readText(dir_ / "tarn_assets" / e.header);
+    EXPECT_NE(text.find(std::string("#define ") + e.macro + " " + e.value + "\n"),
+              std::string::npos)
+        << text;
+  }
+  // The variables' options went through the options file, not the command line.
+  EXPECT_EQ(built.out.find("-z lz77"), std::string::npos) << built.out;
+  EXPECT_EQ(built.out.find("diff8"), std::string::npos) << built.out;
+}
+
+// A bad word in an option variable stops make before any conversion, once,
+// naming the variable and what tarn says of it.
+TEST_F(tarnMk, BadOptionVariableIsRefusedOnce) {
+  test::writeFile(dir_ / "hero.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "level.bin", test::randomBytes(40, 1));
+  struct Case {
+    const char* variables;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"TARN_GFX_OPTIONS := -z lz78\n",
+       "tarn.mk: TARN_GFX_OPTIONS (-z lz78) is refused: tarn gfx: --compress: bad value 'lz78' "
+       "for compress"},
+      {"TARN_PACK_OPTIONS := --compress rle --bogus\n",
+       "tarn.mk: TARN_PACK_OPTIONS (--compress rle --bogus) is refused: The following argument "
+       "was not expected: --bogus"},
+      {"TARN_GFX_OPTIONS := --palette-banks 40\n",
+       "tarn.mk: TARN_GFX_OPTIONS (--palette-banks 40) is refused: tarn gfx: --palette-banks: "
+       "bad value '40'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables);
+    fs::remove_all(dir_ / "tarn_assets");
+    makefile(std::string("TARN_GRAPHICS := hero.png\nTARN_DATA := level.bin\n") + c.variables,
+             "all: $(TARN_SOURCES)\n");
+    const RunResult refused = make();
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_EQ(linesWith(refused.err, "is refused"), 1) << refused.err;
+    EXPECT_EQ(refused.out.find(" gfx "), std::string::npos) << refused.out;
+    EXPECT_FALSE(fs::exists(dir_ / "tarn_assets/hero.c"));
+    EXPECT_FALSE(fs::exists(dir_ / "tarn_assets/level.c"));
+  }
+}
+
+// Animation files, listed or found in the folder, are converted by tarn gfx
+// like any picture; where this tarn cannot read them yet, the rules are
+// there all the same.
+TEST_F(tarnMk, AnimationFilesAreConverted) {
+  fs::create_directories(dir_ / "gfx");
+  test::AseFile ase;
+  ase.layers.push_back({"body"});
+  ase.frames.push_back({100, {test::imageCel(0, 0, 0, 8, 8, test::Bytes(8 * 8 * 4, 0xFF))}});
+  test::writeFile(dir_ / "gfx/walk.aseprite", test::makeAseprite(ase));
+  test::writeFile(dir_ / "title.ase", test::makeAseprite(ase));
+  makefile("TARN_GRAPHICS_DIR := gfx\nTARN_GRAPHICS := title.ase\n",
+           "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+  const RunResult planned = make({"-n"});
+  ASSERT_EQ(planned.status, 0) << planned.err;
+  for (const char* source :
+       {" -o tarn_assets/gfx/walk gfx/walk.aseprite\n", " -o tarn_assets/title title.ase\n"}) {
+    SCOPED_TRACE(source);
+    EXPECT_NE(planned.out.find(source), std::string::npos) << planned.out;
+  }
+  const bool readable =
+      test::runTool(tarn_.string(), {"gfx", "-o", "probe", "title.ase"}, dir_.path()).status == 0;
+  // -k: where the conversions fail, each still runs.
+  const RunResult built = make({"-k"});
+  EXPECT_EQ(linesWith(built.out, " gfx "), 2) << built.out;
+  if (readable) {
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/walk.h").find("WALK_TILE_COUNT"),
+              std::string::npos);
+  }
 }
 
 // A conversion whose header text is unchanged recompiles no includer, and
@@ -267,7 +397,7 @@ TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
   test::writeFile(dir_ / "gfx/enemies/bat.png", picture(0x2040F0FFu));
   test::writeFile(dir_ / "gfx/1level.png", picture(0x20F040FFu));
   test::writeFile(dir_ / "gfx/hero-run.png", picture(0xF04020FFu));
-  test::writeFile(dir_ / "gfx/hero-run.json", test::bytesOf("{}"));
+  test::writeText(dir_ / "gfx/hero-run.json", sheetData(100));
   test::writeText(dir_ / "gfx/enemies/bat.png.tarn", "compress = rle\n");
   test::writeText(dir_ / "gfx/notes.txt", "not a picture\n");
   test::writeFile(dir_ / "gfx/.hidden.png", picture(0xFFFFFFFFu));

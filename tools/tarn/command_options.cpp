@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "output/atomic_file.h"
 #include "output/config_file.h"
 
 namespace tarn {
@@ -88,6 +89,13 @@ bool RegisteredOptions::isSet(std::string_view name) const {
     if (entry.name == name && entry.flag && entry.option->count() > 0) {
       return entry.option->as<bool>();
     }
+  }
+  return false;
+}
+
+bool RegisteredOptions::given(std::string_view name) const {
+  for (const Entry& entry : entries_) {
+    if (entry.name == name) return entry.option->count() > 0;
   }
   return false;
 }
@@ -190,6 +198,38 @@ std::string readOptionFiles(std::span<const std::string> configPaths, const std:
     return readOptionFile(own, flagNames, out);
   }
   return {};
+}
+
+std::string writeOptionsFile(std::string_view command, const std::string& path,
+                             std::span<const GivenOption> given) {
+  const auto leftOut = [](std::string_view name) {
+    return std::find(std::begin(kFileChoosingOptions), std::end(kFileChoosingOptions), name) !=
+           std::end(kFileChoosingOptions);
+  };
+  std::string text = "# Written by tarn " + std::string(command) +
+                     " --write-config: options for --config, one a line.\n";
+  for (size_t i = 0; i < given.size(); ++i) {
+    const GivenOption& option = given[i];
+    if (leftOut(option.name)) continue;
+    // A later value of the same option replaces this one when read back, so
+    // only the last is written, in its place among the others.
+    const auto later = [&](const GivenOption& other) { return other.name == option.name; };
+    if (!repeatable(option.name) && std::any_of(given.begin() + i + 1, given.end(), later)) {
+      continue;
+    }
+    // The reader takes a line for an entry and drops blanks at its ends.
+    const std::string_view value = option.value;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    if (value.find('\n') != std::string_view::npos ||
+        (!value.empty() && (blank(value.front()) || blank(value.back())))) {
+      return option.where + ": the value of " + option.name +
+             " cannot be written to an options file (a line break or blanks at an end)";
+    }
+    text += option.name + " = " + option.value + "\n";
+  }
+  const OutputFile file{path, text};
+  const WriteResult written = writeFilesAtomically(std::span(&file, 1));
+  return written.ok ? std::string() : written.reason;
 }
 
 std::string closestName(std::string_view name, std::span<const std::string_view> known) {

@@ -78,6 +78,8 @@ class RegisteredOptions {
   std::vector<std::string> values(std::string_view name) const;
   /// Whether the command line turned the flag `name` on.
   bool isSet(std::string_view name) const;
+  /// Whether the command line gave `name` at all, even with an empty value.
+  bool given(std::string_view name) const;
 
  private:
   struct Entry {
@@ -180,6 +182,61 @@ OptionOrigins gatherSettings(std::string_view command, std::span<const OptionRow
   OptionOrigins origins;
   for (const GivenOption& option : given) origins.note(option);
   return origins;
+}
+
+/// The options that choose which options files are read, and the one that
+/// writes them: never written into an options file.
+inline constexpr std::string_view kFileChoosingOptions[] = {"config", "no-options-file",
+                                                            "write-config"};
+
+/// Writes `given` to `path` as an options file, through the atomic writer (a
+/// file that already holds the same text keeps its time): a comment, then
+/// `name = value` a line, flags as true/false. Of an option that takes one
+/// value only its last is written, where that one stood; a repeatable one
+/// keeps every value in order; the options of kFileChoosingOptions are left
+/// out. Returns "" or the failure: a value that the file cannot hold (a line
+/// break, blanks at an end), naming where it was given, or the writer's.
+std::string writeOptionsFile(std::string_view command, const std::string& path,
+                             std::span<const GivenOption> given);
+
+/// `tarn COMMAND --write-config FILE [options]`: when the command line gave
+/// --write-config, reads the --config files, adds the command line, checks
+/// every value through `rows` as a conversion would, and writes them all to
+/// FILE with writeOptionsFile, so that a build can hand its call-wide
+/// options to each conversion as a --config file, below the asset's own
+/// options file. Returns true then, and the command converts nothing; a
+/// conversion's input given with it is refused. Without --write-config the
+/// input `inputName` is required, and false is returned.
+template <class Settings>
+bool writeConfigIfAsked(std::string_view command, std::span<const OptionRow<Settings>> rows,
+                        std::span<const std::string_view> flagNames,
+                        const RegisteredOptions& options, std::string_view inputName,
+                        bool inputGiven) {
+  if (!options.given("write-config")) {
+    if (!inputGiven) commandFailed(command, std::string(inputName) + " is required");
+    return false;
+  }
+  const std::string path = options.value("write-config");
+  if (path.empty()) commandFailed(command, "--write-config needs a file name");
+  if (inputGiven) {
+    commandFailed(command, "--write-config writes an options file and converts nothing; leave " +
+                               std::string(inputName) + " out");
+  }
+  std::vector<GivenOption> given;
+  if (std::string failure = readOptionFiles(options.values("config"), {}, false, flagNames, given);
+      !failure.empty()) {
+    commandFailed(command, failure);
+  }
+  const std::vector<GivenOption> commandLine = options.fromCommandLine();
+  given.insert(given.end(), commandLine.begin(), commandLine.end());
+  Settings checked;
+  if (std::string failure = applyOptions<Settings>(rows, given, checked); !failure.empty()) {
+    commandFailed(command, failure);
+  }
+  if (std::string failure = writeOptionsFile(command, path, given); !failure.empty()) {
+    commandFailed(command, failure);
+  }
+  return true;
 }
 
 /// Reads a whole file of at most `limit` bytes. Returns "" or the failure

@@ -220,7 +220,7 @@ std::string applyDedupeFrames(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 35> kOptions{{
+constexpr std::array<Row, 36> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -234,6 +234,10 @@ constexpr std::array<Row, 35> kOptions{{
      "over all",
      &applyNothing<GfxSettings>},
     {"--no-options-file", "no-options-file", "", "do not read IMAGE.tarn",
+     &applyNothing<GfxSettings>},
+    {"--write-config", "write-config", "FILE",
+     "write the other options to FILE as an options\n"
+     "file and convert nothing (no IMAGE)",
      &applyNothing<GfxSettings>},
     {"-m,--mode", "mode", "MODE", "tiles (default), sprite, bitmap or map", &applyMode},
     {"-b,--bpp", "bpp", "N", "tiles: 4 or 8 (default by colours); bitmap: 8 or 16", &applyBpp},
@@ -311,6 +315,10 @@ struct GfxCommand {
   std::vector<std::string> images;
 
   void run() const {
+    if (writeConfigIfAsked<GfxSettings>(kCommand, kOptions, kFlags, options, "IMAGE",
+                                        !images.empty())) {
+      return;
+    }
     // With several images (a shared tile set) the first one's options file counts.
     GfxSettings settings;
     const OptionOrigins origins =
@@ -607,7 +615,8 @@ void addGfxCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("gfx", "images to tiles, sprites, bitmaps or maps");
   auto state = std::make_shared<GfxCommand>();
   registerOptions<GfxSettings>(*command, kOptions, state->options);
-  command->add_option("IMAGE", state->images, "PNG, BMP or Aseprite image(s)")->required();
+  // Required unless --write-config is given, which run() checks.
+  command->add_option("IMAGE", state->images, "PNG, BMP or Aseprite image(s)");
   command->callback([state] { state->run(); });
 }
 

@@ -37,7 +37,7 @@ std::string applyVerbose(PackSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<PackSettings>;
-constexpr std::array<Row, 10> kOptions{{
+constexpr std::array<Row, 11> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: FILE's name)",
      &applyBase<PackSettings>},
     {"-n,--name", "name", "NAME", "symbol name (default: BASE's file name)",
@@ -61,6 +61,10 @@ constexpr std::array<Row, 10> kOptions{{
      &applyNothing<PackSettings>},
     {"--no-options-file", "no-options-file", "", "do not read FILE.tarn",
      &applyNothing<PackSettings>},
+    {"--write-config", "write-config", "FILE",
+     "write the other options to FILE as an options\n"
+     "file and pack nothing (no data FILE)",
+     &applyNothing<PackSettings>},
     {"--verbose", "verbose", "", "one line on standard output: chain and sizes", &applyVerbose},
 }};
 
@@ -72,6 +76,10 @@ struct PackCommand {
   std::string input;
 
   void run() const {
+    if (writeConfigIfAsked<PackSettings>(kCommand, kOptions, kFlags, options, "FILE",
+                                         !input.empty())) {
+      return;
+    }
     PackSettings settings;
     const OptionOrigins origins =
         gatherSettings<PackSettings>(kCommand, kOptions, kFlags, options, input, settings);
@@ -119,7 +127,8 @@ void addPackCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("pack", "data file to a compressed array");
   auto state = std::make_shared<PackCommand>();
   registerOptions<PackSettings>(*command, kOptions, state->options);
-  command->add_option("FILE", state->input, "the data file")->required();
+  // Required unless --write-config is given, which run() checks.
+  command->add_option("FILE", state->input, "the data file");
   command->callback([state] { state->run(); });
 }
 
