@@ -228,8 +228,8 @@ constexpr std::array<Row, 33> kOptions{{
      ".bmp): 16 entries a bank at 4 bpp, pixels\n"
      "matched by colour",
      &applyPalette},
-    {"--merge-colours", "merge-colours", "",
-     "indexed pictures: entries equal in 15 bits become one", &applyMergeColors},
+    {"--merge-colours", "merge-colours", "", "indexed pictures: equal 15-bit entries merge",
+     &applyMergeColors},
     {"--export-palette", "export-palette", "KIND",
      "also write BASE.palette.KIND: gpl, pal, act or png", &applyExportPalette},
     {"-z,--compress", "compress", "KIND",
@@ -265,7 +265,7 @@ constexpr std::array<Row, 33> kOptions{{
      "map: as --palette-banks, but exactly N banks\n"
      "are written",
      &applyPaletteBanksExact},
-    {"--bank-base", "bank-base", "N", "tiles, sprite, map: number of the first bank (default 0)",
+    {"--bank-base", "bank-base", "N", "tiles, sprite, map: the first bank's number\n(default 0)",
      &applyBankBase},
     {"--bank-rule", "bank-rule", "RULE", "fewest (default) or first-fit banks", &applyBankRule},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
@@ -314,7 +314,7 @@ struct GfxCommand {
     const std::string base = outputBase(settings.out, input);
     std::vector<std::string> summary{pictureSummary(settings.graphics, converted.output)};
     Asset asset = makeAsset(settings, origins, converted.output, base, summary);
-    addBankTable(converted.output, asset);
+    addBankTable(converted.output, settings.graphics.bankBase, asset);
     writeAsset(kCommand, asset, settings.out, base, input,
                exportedPalette(settings, converted.output, asset.name, base));
     if (settings.verbose) printSummary(kCommand, input, summary);
@@ -345,12 +345,14 @@ struct GfxCommand {
   }
 
   /// The tile or sprite banks, when banks are in play: a table of one byte
-  /// each when they take more than one bank, else the one bank as a count.
+  /// each when they take more than one bank, else the one bank as a count;
+  /// with the count of banks and the base the numbers start from.
   /// The table is stored plain whatever -z says: a game reads it byte by
   /// byte as it sets up each sprite.
-  static void addBankTable(const GraphicsOutput& out, Asset& asset) {
+  static void addBankTable(const GraphicsOutput& out, uint32_t bankBase, Asset& asset) {
     if (out.unitBanks.empty()) return;
     asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
+    asset.counts.push_back({"BANK_BASE", bankBase});
     if (out.banksUsed <= 1) {
       asset.counts.push_back({"BANK", out.unitBanks.front()});
       return;
