@@ -87,11 +87,6 @@ uint32_t distinctBanks(std::span<const uint8_t> unitBank) {
   return std::max(count, 1u);
 }
 
-std::string bankWord(uint32_t banks) {
-  return std::to_string(banks) + (banks == 1 ? " palette bank" : " palette banks") +
-         " of 16 colours";
-}
-
 }  // namespace
 
 std::string imagePrefix(size_t image, size_t images) {
@@ -111,11 +106,7 @@ CellBanks fitCellBanks(std::span<uint8_t> cells, size_t cellsPerUnit,
     }
   }
   const BankFit fit = fitBanks(units, BankFitOptions{rule, maxBanks, kDefaultStepBudget});
-  if (!fit.ok) {
-    return refused(std::string(images > 1 ? "the pictures need " : "the picture needs ") +
-                   (fit.proven || fit.banksNeeded == fit.lowerBound ? "" : "at least ") +
-                   bankWord(fit.banksNeeded) + "; " + std::to_string(maxBanks) + " are allowed");
-  }
+  if (!fit.ok) return refused(fit.reason);
   const BankAssignment assignment = asBankAssignment(fit, cellsPerUnit);
   applyBanks(assignment, cells);
   CellBanks banks;
