@@ -168,6 +168,13 @@ TEST(ConvertMap, RendersBackInEveryLayoutReductionAndBankCount) {
       EXPECT_LT(out.tileCount, 200u) << c.name;
     }
     expectRendersBack(picture, out, 0, options, c.name);
+    // Where first-fit already needs the fewest banks, its output is kept.
+    options.bankRule = BankRule::firstFit;
+    const GraphicsResult firstFit = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    ASSERT_TRUE(firstFit.ok) << c.name << ": " << firstFit.reason;
+    EXPECT_EQ(firstFit.output.tiles, out.tiles) << c.name;
+    EXPECT_EQ(firstFit.output.palette, out.palette) << c.name;
+    EXPECT_EQ(firstFit.output.maps[0].bytes, out.maps[0].bytes) << c.name;
   }
 }
 
