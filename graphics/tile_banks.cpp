@@ -141,6 +141,21 @@ CellBanks matchGivenPalette(std::span<uint8_t> cells, size_t cellsPerUnit,
   const auto placeOf = [&](size_t pixel) -> const CellPlace& {
     return places[pixel / kCellPixels];
   };
+  // Per bank and source index, the entry of its colour in that bank (-1:
+  // none), looked up once rather than for every pixel.
+  std::vector<std::array<int16_t, 256>> entryIn(bankCount);
+  std::array<bool, 256> anywhere{};
+  for (size_t b = 0; b < bankCount; ++b) {
+    const size_t first = b * bankSize;
+    const size_t last = std::min(first + bankSize, given.size());
+    entryIn[b].fill(-1);
+    for (size_t index = 1; index < sourcePalette.size() && index < 256; ++index) {
+      if (const std::optional<size_t> e = entryOf(given, bpp, first, last, sourcePalette[index])) {
+        entryIn[b][index] = static_cast<int16_t>(*e);
+        anywhere[index] = true;
+      }
+    }
+  }
 
   // Every colour must be in the palette before banks are looked at: the
   // colour missing altogether is the fault to name first.
@@ -148,7 +163,7 @@ CellBanks matchGivenPalette(std::span<uint8_t> cells, size_t cellsPerUnit,
     const uint8_t index = cells[p];
     if (index == 0) continue;
     const uint16_t color = sourcePalette[index];
-    if (entryOf(given, bpp, 0, given.size(), color)) continue;
+    if (anywhere[index]) continue;
     const size_t nearest = nearestEntry(given, bpp, 0, given.size(), color);
     std::string reason = pixelAt(placeOf(p), p % kCellPixels, images) + " has colour " +
                          hexColor(color) + ", which the palette does not hold";
@@ -165,11 +180,9 @@ CellBanks matchGivenPalette(std::span<uint8_t> cells, size_t cellsPerUnit,
     std::optional<size_t> taken;
     size_t bestBank = 0, bestHeld = 0;
     for (size_t b = 0; b < bankCount && !taken; ++b) {
-      const size_t first = b * bankSize;
-      const size_t last = std::min(first + bankSize, given.size());
       size_t held = 0;
       for (const uint8_t index : unit) {
-        if (index == 0 || entryOf(given, bpp, first, last, sourcePalette[index])) ++held;
+        if (index == 0 || entryIn[b][index] >= 0) ++held;
       }
       if (held == unit.size()) taken = b;
       if (held > bestHeld) bestHeld = held, bestBank = b;
@@ -179,7 +192,7 @@ CellBanks matchGivenPalette(std::span<uint8_t> cells, size_t cellsPerUnit,
       const size_t last = std::min(first + bankSize, given.size());
       for (size_t p = 0; p < unit.size(); ++p) {
         const uint16_t color = sourcePalette[unit[p]];
-        if (unit[p] == 0 || entryOf(given, bpp, first, last, color)) continue;
+        if (unit[p] == 0 || entryIn[bestBank][unit[p]] >= 0) continue;
         const size_t pixel = u * unitPixels + p;
         const size_t nearest = nearestEntry(given, bpp, first, last, color);
         std::string reason = tileAt(places[u * cellsPerUnit], images) +
@@ -194,10 +207,9 @@ CellBanks matchGivenPalette(std::span<uint8_t> cells, size_t cellsPerUnit,
     }
     banks.unitBank[u] = static_cast<uint8_t>(*taken);
     const size_t first = *taken * bankSize;
-    const size_t last = std::min(first + bankSize, given.size());
     for (uint8_t& index : unit) {
       if (index == 0) continue;
-      const size_t entry = *entryOf(given, bpp, first, last, sourcePalette[index]);
+      const size_t entry = static_cast<size_t>(entryIn[*taken][index]);
       index = static_cast<uint8_t>(entry - first);
       banks.highest = std::max(banks.highest, static_cast<uint32_t>(entry));
     }
