@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "format/refusal.h"
+#include "graphics/bank_fitting.h"
 #include "graphics/palette_banks.h"
 #include "graphics/reduce_colours.h"
+#include "graphics/tile_banks.h"
 #include "graphics/tiles.h"
 
 namespace tarn {
@@ -21,15 +23,11 @@ constexpr uint32_t kMaxBanks = 16;
 constexpr uint32_t kBankEntries = 16;
 
 std::string prefix(size_t image, size_t images) {
-  return images > 1 ? "image " + std::to_string(image + 1) + ": " : "";
+  return imagePrefix(image, images);
 }
 
 // Where each stored cell came from, for messages.
-struct CellOrigin {
-  uint32_t image = 0;
-  uint32_t x = 0;  ///< pixels
-  uint32_t y = 0;
-};
+using CellOrigin = CellPlace;
 
 struct Cells {
   std::vector<uint8_t> indices;  ///< 64 a cell
@@ -70,11 +68,24 @@ struct Settings {
 // The banks the pictures would need at 4 bpp, cut as the conversion cuts
 // them, or 0 when banks cannot hold them: a tile with more than 15 colours,
 // or more banks than the hardware has.
-uint32_t banksFor(const std::vector<IndexedImage>& images, MapLayout layout) {
+uint32_t banksFor(const std::vector<IndexedImage>& images, MapLayout layout, BankRule rule) {
   std::vector<IndexedImage> padded;
   for (const IndexedImage& image : images) padded.push_back(padImage(image, 8, 8).image);
-  const BankAssignment banks = assignBanks(gatherCells(padded, layout).indices, kMaxBanks);
-  return banks.ok ? banks.banksNeeded : 0;
+  const BankFit fit =
+      fitBanks(unitColorsOfCells(gatherCells(padded, layout).indices), {rule, kMaxBanks});
+  return fit.ok ? fit.banksNeeded : 0;
+}
+
+// The banks of the cells by the rule asked. A refusal names the first tile
+// that first-fit leaves without a bank, and the count the rule needs.
+BankAssignment fitMapBanks(const Cells& cells, const GraphicsOptions& options) {
+  const BankFit fit =
+      fitBanks(unitColorsOfCells(cells.indices), {options.bankRule, options.paletteBanks});
+  if (fit.ok) return asBankAssignment(fit);
+  BankAssignment failed = assignBanks(cells.indices, options.paletteBanks);
+  failed.ok = false;
+  if (!failed.cellTooColorful) failed.banksNeeded = fit.banksNeeded;
+  return failed;
 }
 
 std::string bankCount(uint32_t banks) {
@@ -84,12 +95,39 @@ std::string bankCount(uint32_t banks) {
 
 // What a map with more colours than its depth holds can do instead. One
 // bank is asked as two: only with banks are indices renumbered per bank.
-std::string wayOut(const std::vector<IndexedImage>& images, const MapLayoutInfo& layout) {
-  const uint32_t banks = layout.banks ? banksFor(images, layout.layout) : 0;
+std::string wayOut(const std::vector<IndexedImage>& images, const MapLayoutInfo& layout,
+                   BankRule rule) {
+  const uint32_t banks = layout.banks ? banksFor(images, layout.layout, rule) : 0;
   if (banks == 0) return "; -b 8 takes 256";
   return std::string(images.size() > 1 ? "; the pictures need " : "; the picture needs ") +
          bankCount(banks) + ": --palette-banks " + std::to_string(std::max(banks, 2u)) +
          ", or -b 8 takes 256";
+}
+
+// A given palette sets the depth (4 when it holds at most 16 entries, else
+// 8), the banks (16 entries each at 4 bpp) and the palette's size.
+GraphicsResult settleGiven(const std::vector<uint16_t>& given, const GraphicsOptions& options,
+                           const MapLayoutInfo& layout, Settings& settings) {
+  const uint32_t entries = static_cast<uint32_t>(given.size());
+  // Without a depth asked, 4 is tried first (givenMap falls back to 8).
+  settings.bpp = options.bpp != 0 ? options.bpp : layout.depth != 0 ? layout.depth : 4;
+  settings.bankCount = settings.bpp == 4 ? (entries + kBankEntries - 1) / kBankEntries : 1;
+  if (settings.bankCount > 1 && !layout.banks && options.bpp == 0) {
+    settings.bpp = 8;
+    settings.bankCount = 1;
+  } else if (settings.bankCount > 1 && !layout.banks) {
+    return refuseFor(std::string(layout.name) + " maps have no palette banks; a palette of " +
+                         std::to_string(entries) + " entries at 4 bpp has " +
+                         std::to_string(settings.bankCount),
+                     {"map-layout", "palette", "bpp"});
+  }
+  if (std::string reason = settlePaletteCount(options.paletteSize, entries, settings.paletteCount);
+      !reason.empty()) {
+    return refuseFor(reason, {"palette-size"});
+  }
+  GraphicsResult settled;
+  settled.ok = true;
+  return settled;
 }
 
 // The options that depend on the map: the depth and the reduction by the
@@ -123,6 +161,7 @@ GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOpt
   for (const IndexedImage& image : images) maxIndices.push_back(image.maxIndex());
   settings.reduction = options.reduce.value_or(layout.flips ? Reduction::flips : Reduction::tiles);
   settings.maxTiles = layout.maxTiles();
+  if (options.givenPalette) return settleGiven(*options.givenPalette, options, layout, settings);
   if (options.bpp != 0) {
     settings.bpp = options.bpp;
   } else if (layout.depth != 0) {
@@ -139,7 +178,8 @@ GraphicsResult settle(const std::vector<IndexedImage>& images, const GraphicsOpt
     for (size_t i = 0; i < images.size(); ++i) {
       // Only a depth given as 4 can be too small: the default takes 8 when needed.
       if (std::string reason = checkTileDepth(maxIndices[i], settings.bpp); !reason.empty()) {
-        return refuseColors(prefix(i, images.size()) + reason + wayOut(images, layout), {"bpp"});
+        return refuseColors(
+            prefix(i, images.size()) + reason + wayOut(images, layout, options.bankRule), {"bpp"});
       }
     }
   }
@@ -221,6 +261,79 @@ MapSection mapSection(const IndexedImage& image, const TileReduction& reduced,
   return map;
 }
 
+// Packs the reduced tiles and lays out the maps, the tail every map shares.
+GraphicsResult finishMap(const std::vector<IndexedImage>& images, const Cells& cells,
+                         const std::vector<uint8_t>& cellBank, const Settings& settings,
+                         const GraphicsOptions& options, GraphicsResult& result,
+                         TileReduction& reduced) {
+  GraphicsOutput& out = result.output;
+  reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
+  if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
+    return refuseFor("the map needs " + std::to_string(reduced.tileCount()) +
+                         " tiles; with tile base " + std::to_string(options.tileBase) +
+                         " the entries number at most " + std::to_string(settings.maxTiles),
+                     {"tile-base", "reduce", "map-layout"});
+  }
+  out.bpp = settings.bpp;
+  out.width = images.front().width;
+  out.height = images.front().height;
+  out.tileCount = reduced.tileCount();
+  out.cellCount = static_cast<uint32_t>(cells.origins.size());
+  out.tiles.reserve(size_t{out.tileCount} * 8 * settings.bpp);
+  for (uint32_t t = 0; t < out.tileCount; ++t)
+    packTile(reduced.tiles.data() + size_t{t} * 64, settings.bpp, out.tiles);
+  for (size_t i = 0; i < images.size(); ++i) {
+    out.maps.push_back(mapSection(images[i], reduced, cellBank, cells.firstCell[i], options));
+  }
+  GraphicsResult fine;
+  fine.ok = true;
+  return fine;
+}
+
+// A map matched to a given palette: each tile takes the first bank of the
+// palette that holds its colours, and the palette written is the given one.
+GraphicsResult givenMap(const std::vector<IndexedImage>& images, Cells& cells,
+                        const std::vector<uint16_t>& source, Settings settings,
+                        const GraphicsOptions& options, GraphicsResult& result) {
+  const std::vector<uint8_t> sourceCells = cells.indices;
+  CellBanks banks = matchGivenPalette(cells.indices, 1, source, *options.givenPalette, settings.bpp,
+                                      cells.origins, images.size());
+  const MapLayoutInfo& layout = mapLayoutInfo(options.layout);
+  if (!banks.ok && options.bpp == 0 && layout.depth == 0) {
+    cells.indices = sourceCells;
+    settings.bpp = 8;
+    settings.bankCount = 1;
+    banks = matchGivenPalette(cells.indices, 1, source, *options.givenPalette, settings.bpp,
+                              cells.origins, images.size());
+  }
+  if (!banks.ok) return refuseFor(banks.reason, {"palette"});
+  const uint32_t highestBank =
+      banks.unitBank.empty() ? 0 : *std::max_element(banks.unitBank.begin(), banks.unitBank.end());
+  if (settings.bpp == 4 && options.bankBase + highestBank >= kMaxBanks) {
+    return refuseFor("bank base " + std::to_string(options.bankBase) + " puts bank " +
+                         std::to_string(highestBank) + " past bank 15",
+                     {"bank-base", "palette"});
+  }
+  const std::vector<uint8_t> cellBank = settings.bpp == 4 ? banks.unitBank : std::vector<uint8_t>{};
+  TileReduction reduced;
+  if (GraphicsResult refused =
+          finishMap(images, cells, cellBank, settings, options, result, reduced);
+      !refused.ok) {
+    return refused;
+  }
+  GraphicsOutput& out = result.output;
+  out.paletteCount = settings.paletteCount;
+  out.paletteBanks = settings.bankCount;
+  out.banksUsed = settings.bpp == 4 ? banks.banksUsed : 1;
+  out.palette = paletteBytes(banks.palette, out.paletteCount);
+  if (std::string warning = cutPaletteWarning(banks.highest, out.paletteCount); !warning.empty()) {
+    out.warnings.push_back(std::move(warning));
+    out.paletteCut = true;
+  }
+  result.ok = true;
+  return std::move(result);
+}
+
 }  // namespace
 
 GraphicsResult convertBackground(std::vector<IndexedImage> images, const GraphicsOptions& options) {
@@ -239,11 +352,12 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   }
 
   Cells cells = gatherCells(images, options.layout);
+  if (options.givenPalette)
+    return givenMap(images, cells, globalPalette, settings, options, result);
   BankAssignment banks;
   const bool banked = options.paletteBanks > 1;
   if (banked) {
-    banks = options.banksByIndex ? banksOfIndices(cells.indices)
-                                 : assignBanks(cells.indices, options.paletteBanks);
+    banks = options.banksByIndex ? banksOfIndices(cells.indices) : fitMapBanks(cells, options);
     if (!banks.ok) {
       return refuseColors(bankFailure(banks, cells, images.size(), options.paletteBanks),
                           {"palette-banks"});
@@ -252,24 +366,11 @@ GraphicsResult convertBackground(std::vector<IndexedImage> images, const Graphic
   }
   if (std::string reason = settleBanks(banks, options, settings); !reason.empty())
     return refuseFor(reason, {"bank-base", "palette-banks", "palette-banks-exact", "palette-size"});
-  const TileReduction reduced = reduceTiles(cells.indices, settings.reduction, options.blankTile);
-  if (options.tileBase + uint64_t{reduced.tileCount()} > settings.maxTiles) {
-    return refuseFor("the map needs " + std::to_string(reduced.tileCount()) +
-                         " tiles; with tile base " + std::to_string(options.tileBase) +
-                         " the entries number at most " + std::to_string(settings.maxTiles),
-                     {"tile-base", "reduce", "map-layout"});
-  }
-
-  out.bpp = settings.bpp;
-  out.width = images.front().width;
-  out.height = images.front().height;
-  out.tileCount = reduced.tileCount();
-  out.cellCount = static_cast<uint32_t>(cells.origins.size());
-  out.tiles.reserve(size_t{out.tileCount} * 8 * settings.bpp);
-  for (uint32_t t = 0; t < out.tileCount; ++t)
-    packTile(reduced.tiles.data() + size_t{t} * 64, settings.bpp, out.tiles);
-  for (size_t i = 0; i < images.size(); ++i) {
-    out.maps.push_back(mapSection(images[i], reduced, banks.cellBank, cells.firstCell[i], options));
+  TileReduction reduced;
+  if (GraphicsResult refused =
+          finishMap(images, cells, banks.cellBank, settings, options, result, reduced);
+      !refused.ok) {
+    return refused;
   }
   const std::vector<uint16_t> palette =
       banked ? bankPalette(banks, globalPalette, settings.bankCount) : globalPalette;

@@ -1,11 +1,13 @@
 #include "graphics/conversion.h"
 
+#include <algorithm>
 #include <new>
 
 #include "format/refusal.h"
 #include "graphics/background.h"
 #include "graphics/indexed_image.h"
 #include "graphics/reduce_colours.h"
+#include "graphics/tile_banks.h"
 #include "graphics/tiles.h"
 
 namespace tarn {
@@ -14,9 +16,52 @@ namespace {
 
 constexpr uint32_t kScreenWidth = 240;
 constexpr uint32_t kScreenHeight = 160;
+constexpr uint32_t kMaxBankNumber = 15;
 
 // Options that belong to another mode are refused rather than ignored, so a
-// mistaken mode shows at once. Returns a refusal, or a result with ok set.
+// mistaken mode shows at once: the map's options outside map mode, the
+// banks' options in bitmap mode. Returns a refusal, or a result with ok set.
+GraphicsResult checkModeOnly(const GraphicsOptions& options) {
+  const bool map = options.mode == GraphicsMode::map;
+  const bool bitmap = options.mode == GraphicsMode::bitmap;
+  const struct {
+    std::string_view name;
+    bool given;
+    bool tilesToo;  ///< tiles and sprite mode take it as well
+  } modeOnly[] = {{"reduce", options.reduce.has_value(), false},
+                  {"map-layout", options.layout != MapLayout::screenblock, false},
+                  {"tile-base", options.tileBase != 0, false},
+                  {"blank-tile", options.blankTile, false},
+                  {"palette-banks", options.paletteBanks != 1, true},
+                  {"palette-banks-exact", options.exactBanks, false},
+                  {"bank-base", options.bankBase != 0, true},
+                  {"bank-rule", options.bankRule != BankRule::fewest, true},
+                  {"shared", options.shared, false}};
+  for (const bool tilesToo : {false, true}) {
+    if (map || (tilesToo && !bitmap)) continue;
+    OptionNames given;
+    std::string names;
+    for (const auto& option : modeOnly) {
+      if (!option.given || option.tilesToo != tilesToo) continue;
+      if (!given.empty()) names += ", ";
+      names += "--" + std::string(option.name);
+      given.push_back(option.name);
+    }
+    if (given.empty()) continue;
+    return refuseFor(names + (given.size() == 1 ? " is" : " are") + " for " +
+                         (tilesToo ? "tiles, sprite and map modes" : "map mode"),
+                     given);
+  }
+  if (options.givenPalette && (options.paletteBanks != 1 || options.bankRule != BankRule::fewest)) {
+    return refuseFor(
+        "a given palette fixes the banks: --palette-banks and --bank-rule are refused with it",
+        {"palette", "palette-banks", "palette-banks-exact", "bank-rule"});
+  }
+  GraphicsResult fine;
+  fine.ok = true;
+  return fine;
+}
+
 GraphicsResult checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
   const bool map = options.mode == GraphicsMode::map;
   if (pictures.empty()) return refuse<GraphicsResult>("no image given");
@@ -31,30 +76,7 @@ GraphicsResult checkModeOptions(std::span<const Picture> pictures, const Graphic
   }
   if (options.metatileWidth == 0 || options.metatileHeight == 0)
     return refuseFor("a metatile side of 0 tiles", {"metatile"});
-  if (!map) {
-    const struct {
-      std::string_view name;
-      bool given;
-    } mapOnly[] = {{"reduce", options.reduce.has_value()},
-                   {"map-layout", options.layout != MapLayout::screenblock},
-                   {"tile-base", options.tileBase != 0},
-                   {"blank-tile", options.blankTile},
-                   {"palette-banks", options.paletteBanks != 1},
-                   {"palette-banks-exact", options.exactBanks},
-                   {"bank-base", options.bankBase != 0},
-                   {"shared", options.shared}};
-    OptionNames given;
-    std::string names;
-    for (const auto& option : mapOnly) {
-      if (!option.given) continue;
-      if (!given.empty()) names += ", ";
-      names += "--" + std::string(option.name);
-      given.push_back(option.name);
-    }
-    if (!given.empty()) {
-      return refuseFor(names + (given.size() == 1 ? " is" : " are") + " for map mode", given);
-    }
-  }
+  if (GraphicsResult refused = checkModeOnly(options); !refused.ok) return refused;
   if (options.dither != Dither::none && !options.quantize)
     return refuseFor("--dither needs --quantize", {"dither"});
   const bool bitmap = options.mode == GraphicsMode::bitmap;
@@ -90,19 +112,96 @@ void warnCutPalette(uint8_t maxIndex, uint32_t count, GraphicsOutput& out) {
   }
 }
 
+// Tiles and sprites whose colours go through banks: fitted into the fewest
+// (or first-fit) banks, or matched to a given palette. Each unit (a tile,
+// or a sprite in sprite mode) takes one bank; the units' banks, with the
+// bank base, are the bank table of the output.
+GraphicsResult convertBankedTiles(std::span<const uint8_t> indices, uint32_t width, uint32_t height,
+                                  std::span<const uint16_t> palette,
+                                  const GraphicsOptions& options) {
+  const bool given = options.givenPalette.has_value();
+  if (!given && options.bpp == 8)
+    return refuseFor("palette banks need 4 bpp tiles", {"palette-banks", "bpp"});
+  const uint32_t mw = options.metatileWidth, mh = options.metatileHeight;
+  TileSet cut = cutSprites(indices, width, height, 8, mw, mh);
+  std::vector<uint8_t>& cells = cut.bytes;
+  const std::vector<CellPlace> places = spriteCellPlaces(cut.width, cut.height, mw, mh);
+  const size_t cellsPerUnit = options.mode == GraphicsMode::sprite ? size_t{mw} * mh : 1;
+  const uint32_t room = kMaxBankNumber + 1 - options.bankBase;
+  uint32_t bpp = options.bpp != 0 ? options.bpp : 4;
+  CellBanks banks;
+  if (given) {
+    // The default depth is 4 where every unit finds a bank of the palette
+    // holding its colours, else 8 (the whole palette one bank).
+    const std::vector<uint8_t> source = cells;
+    banks = matchGivenPalette(cells, cellsPerUnit, palette, *options.givenPalette, bpp, places, 1);
+    if (!banks.ok && options.bpp == 0) {
+      cells = source;
+      bpp = 8;
+      banks =
+          matchGivenPalette(cells, cellsPerUnit, palette, *options.givenPalette, bpp, places, 1);
+    }
+  } else {
+    banks = fitCellBanks(cells, cellsPerUnit, palette, places, 1, options.bankRule,
+                         std::min(options.paletteBanks, room));
+  }
+  if (!banks.ok) {
+    return refuseFor(banks.reason, given ? OptionNames{"palette"}
+                                         : OptionNames{"palette-banks", "bank-base", "bank-rule"});
+  }
+  GraphicsResult result;
+  GraphicsOutput& out = result.output;
+  if (bpp == 4) {
+    const uint32_t highestBank =
+        banks.unitBank.empty() ? 0
+                               : *std::max_element(banks.unitBank.begin(), banks.unitBank.end());
+    if (options.bankBase + highestBank > kMaxBankNumber) {
+      return refuseFor("bank base " + std::to_string(options.bankBase) + " puts bank " +
+                           std::to_string(highestBank) + " past bank 15",
+                       {"bank-base", "palette"});
+    }
+    for (const uint8_t bank : banks.unitBank)
+      out.unitBanks.push_back(static_cast<uint8_t>(options.bankBase + bank));
+    out.paletteBanks = banks.banks;
+    out.banksUsed = banks.banksUsed;
+  }
+  if (std::string reason = settlePaletteCount(
+          options.paletteSize, static_cast<uint32_t>(banks.palette.size()), out.paletteCount);
+      !reason.empty()) {
+    return refuseFor(reason, {"palette-size"});
+  }
+  warnCutPalette(static_cast<uint8_t>(std::min<uint32_t>(banks.highest, 255)), out.paletteCount,
+                 out);
+  out.palette = paletteBytes(banks.palette, out.paletteCount);
+  if (!cut.warning.empty()) out.warnings.push_back(cut.warning);
+  out.bpp = bpp;
+  out.width = cut.width;
+  out.height = cut.height;
+  out.tileCount = cut.tileCount;
+  out.cellCount = cut.tileCount;
+  out.spriteTiles = mw * mh;
+  out.tiles.reserve(size_t{cut.tileCount} * 8 * bpp);
+  for (size_t t = 0; t < cut.tileCount; ++t) packTile(cells.data() + t * 64, bpp, out.tiles);
+  result.ok = true;
+  return result;
+}
+
 // An indexed picture without a transparent option keeps its indices as
 // they stand, so its tiles are cut from the picture itself, not a copy.
 GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& options) {
   const bool keep = picture.kind == PictureKind::indexed && !options.transparentColor &&
-                    !options.transparentIndex;
+                    !options.transparentIndex && !options.mergeColors;
   IndexedResult indexed;
   if (!keep) {
     indexed = indexPicture(picture, indexOptions(options));
     if (!indexed.ok) return indexingRefused(indexed);
+    if (options.mergeColors) mergeEqualColors(indexed.images.front());
   }
   const std::span<const uint8_t> indices =
       keep ? std::span<const uint8_t>(picture.indices) : indexed.images.front().indices;
   const std::vector<uint16_t> palette = keep ? palette15(picture) : indexed.images.front().palette;
+  if (options.givenPalette || options.paletteBanks > 1)
+    return convertBankedTiles(indices, picture.width, picture.height, palette, options);
   const uint8_t maxIndex = maxIndexOf(indices);
   const uint32_t bpp = options.bpp != 0 ? options.bpp : defaultTileDepth(maxIndex);
   // Only a depth given as 4 can be too small: the default takes 8 when needed.
@@ -156,6 +255,9 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
       return refuseFor("a 16 bpp bitmap has no index 0 to make transparent (-b 8 has one)",
                        {"transparent", "transparent-index", "bpp"});
     }
+    if (options.givenPalette)
+      return refuseFor("a 16 bpp bitmap has no palette to give (-b 8 takes one)",
+                       {"palette", "bpp"});
     out.bitmap = colorBitmap(picture);
     result.ok = true;
     return result;
@@ -164,8 +266,15 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   if (indexed.tooManyColors)
     return refuseColors(indexed.reason + "; -b 16 keeps them all", {"bpp"});
   if (!indexed.ok) return indexingRefused(indexed);
-  const IndexedImage& image = indexed.images.front();
-  if (std::string reason = settlePaletteCount(options.paletteSize, 256, out.paletteCount);
+  IndexedImage& image = indexed.images.front();
+  if (options.mergeColors) mergeEqualColors(image);
+  if (options.givenPalette) {
+    if (std::string reason = matchGivenBitmap(image, *options.givenPalette); !reason.empty())
+      return refuseFor(reason, {"palette"});
+  }
+  const uint32_t capacity =
+      options.givenPalette ? static_cast<uint32_t>(options.givenPalette->size()) : 256;
+  if (std::string reason = settlePaletteCount(options.paletteSize, capacity, out.paletteCount);
       !reason.empty()) {
     return refuseFor(reason, {"palette-size"});
   }
@@ -179,6 +288,9 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
 GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptions& options) {
   IndexedResult indexed = indexPictures(pictures, indexOptions(options));
   if (!indexed.ok) return indexingRefused(indexed);
+  if (options.mergeColors) {
+    for (IndexedImage& image : indexed.images) mergeEqualColors(image);
+  }
   return convertBackground(std::move(indexed.images), options);
 }
 

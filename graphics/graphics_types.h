@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/map_layouts.h"
+#include "graphics/bank_fitting.h"
 #include "graphics/quantize.h"
 #include "graphics/tile_map.h"
 
@@ -57,14 +58,26 @@ struct GraphicsOptions {
   /// banks each tile's bank is the one its indices lie in (index / 16), as
   /// the reduction chose it, instead of banks assigned by colours.
   bool banksByIndex = false;
+  /// A given palette (15-bit colours, 1 to 256 entries; not in 16 bpp
+  /// bitmaps): its entries are used in their order, 16 a bank at 4 bpp with
+  /// entry 0 of every bank transparent, and pixels are matched by colour.
+  /// The palette written is this one. The default depth is 4 where every
+  /// tile (sprite) finds a bank holding its colours, else 8.
+  std::optional<std::vector<uint16_t>> givenPalette;
+  /// Indexed pictures: entries equal in 15 bits become the first of them.
+  bool mergeColors = false;
+  /// How the colour sets of tiles or sprites are fitted into banks.
+  BankRule bankRule = BankRule::fewest;
 
-  // Map mode; refused in the other modes. Several pictures need `shared`.
+  // Map mode, unless said otherwise; refused in the other modes. Several pictures need `shared`.
   std::optional<Reduction> reduce;  ///< default flips where the layout has flip bits, else tiles
   MapLayout layout = MapLayout::screenblock;
   uint32_t tileBase = 0;
   bool blankTile = false;
-  /// Palette banks: at most this many are used (numbered on from
-  /// `bankBase`), and the palette holds the ones used; with `exactBanks`
+  /// Palette banks (also tiles and sprite mode, where every tile or sprite
+  /// takes one): at most this many are used (numbered on from
+  /// `bankBase`, which tiles and sprite mode take too), and the palette
+  /// holds the ones used; with `exactBanks` (map mode)
   /// it holds exactly this many, the unused ones with only the backdrop
   /// colour, for games that reserve the slots.
   uint32_t paletteBanks = 1;
@@ -93,8 +106,13 @@ struct GraphicsOutput {
   uint32_t cellCount = 0;
   uint32_t spriteTiles = 0;   ///< tiles a sprite (sprite mode), 1 for plain tiles, 0 else
   uint32_t paletteCount = 0;  ///< entries in `palette`
-  uint32_t paletteBanks = 0;  ///< map mode: banks in `palette` (used, or as asked exactly); else 0
-  uint32_t banksUsed = 0;     ///< map mode: banks the tiles use (1 without banks); else 0
+  /// Map mode, and tiles or sprites with banks (several asked, or a given
+  /// palette at 4 bpp): banks in `palette` (used, or as asked exactly); else 0.
+  uint32_t paletteBanks = 0;
+  uint32_t banksUsed = 0;  ///< the same modes: banks the tiles use (1 without banks); else 0
+  /// Tiles and sprite mode with banks: per tile (per sprite in sprite mode)
+  /// its bank, the bank base included; empty otherwise.
+  std::vector<uint8_t> unitBanks;
   /// Pixels use entries past the palette written (--palette-size; warned).
   bool paletteCut = false;
   /// Per picture, in order: the PSNR5 of its reduced colours (quantize.h),

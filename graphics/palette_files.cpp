@@ -5,16 +5,14 @@
 
 #include "graphics/palette_files.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "graphics/indexed_image.h"
+#include "graphics/png_encoder.h"
 #include "graphics/read_picture.h"
 
 namespace tarn {
@@ -400,71 +398,21 @@ PaletteWritten writeAct(std::span<const uint16_t> colors, std::string_view) {
   return written(std::move(file));
 }
 
-struct PngSink {
-  std::vector<uint8_t>* file;
-};
-
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  // No exception may cross libpng's C frames: turn it into a libpng error.
-  try {
-    sink->file->insert(sink->file->end(), data, data + length);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
-  }
-}
-
-void flushPng(png_structp) {}
-
-// libpng reports errors by calling this and never returning: keep the
-// message and jump back to writePng's setjmp.
-[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
-  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-  png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
-
 PaletteWritten writePng(std::span<const uint16_t> colors, std::string_view) {
   const uint32_t count = static_cast<uint32_t>(colors.size());
   const uint32_t width = std::min(count, kSwatchColumns);
   const uint32_t height = (count + kSwatchColumns - 1) / kSwatchColumns;
-  // Everything the setjmp frame uses is made before it: locals changed
-  // after setjmp are not reliable once longjmp returns there.
   std::vector<uint8_t> pixels(size_t{width} * height, 0);
   for (uint32_t i = 0; i < count; ++i) pixels[i] = static_cast<uint8_t>(i);
-  std::vector<png_bytep> rows(height);
-  for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
-  std::vector<png_color> plte(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const Rgba c = widenColor15(colors[i]);
-    plte[i] = {c.red, c.green, c.blue};
-  }
+  std::vector<Rgba> palette;
+  for (const uint16_t color : colors) palette.push_back(widenColor15(color));
+  PngResult png = encodeIndexedPng(width, height, pixels, palette);
   PaletteWritten result;
-  std::string error;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
-  if (!png) {
-    result.reason = "out of memory";
+  if (!png.ok) {
+    result.reason = "writing the swatch: " + png.reason;
     return result;
   }
-  png_infop info = png_create_info_struct(png);
-  PngSink sink{&result.file};
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    result.file.clear();
-    result.reason = error.empty() ? "out of memory" : "writing the swatch: " + error;
-    return result;
-  }
-  png_set_write_fn(png, &sink, appendPng, flushPng);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, plte.data(), static_cast<int>(count));
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  result.ok = true;
-  return result;
+  return written(std::move(png.file));
 }
 
 struct ExportRow {

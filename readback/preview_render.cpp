@@ -185,11 +185,37 @@ PreviewResult renderBitmap(const AssetHeader& header, const std::vector<uint8_t>
   return result;
 }
 
+// The palette bank of each of `sprites` sprites (tiles in tiles mode), counted
+// from the palette section's first: the BANKS table (one byte a sprite, each
+// below 16, the bank base included) or the one BANK, less BANK_BASE; bank 0
+// for all when the asset has neither. Returns "" or the reason.
+std::string spriteBanks(const AssetHeader& header,
+                        const std::map<std::string, std::vector<uint8_t>>& sections, size_t sprites,
+                        std::vector<uint32_t>& banks) {
+  Counts counts(header);
+  const uint32_t base = counts.optional("BANK_BASE") ? counts.need("BANK_BASE", 0, 15) : 0;
+  const uint32_t one = counts.optional("BANK") ? counts.need("BANK", 0, 15) : base;
+  if (!counts.error().empty()) return counts.error();
+  const std::vector<uint8_t>* table = find(sections, "BANKS");
+  if (table && table->size() != sprites) return sizeError("the bank table", table->size(), sprites);
+  banks.assign(sprites, 0);
+  for (size_t i = 0; i < sprites; ++i) {
+    const uint32_t bank = table ? (*table)[i] : one;
+    if (bank < base || bank > 15) {
+      return "sprite " + std::to_string(i) + " takes bank " + std::to_string(bank) +
+             ", outside banks " + std::to_string(base) + " to 15";
+    }
+    banks[i] = bank - base;
+  }
+  return {};
+}
+
 // Tiles cut from the image row by row, or sprites of mw x mh tiles cut row
 // by row with each sprite's tiles row by row.
-PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>& tiles,
-                          const std::vector<uint8_t>* palette, const RenderSettings& settings,
-                          PixelBudget& pixels) {
+PreviewResult renderTiles(const AssetHeader& header,
+                          const std::map<std::string, std::vector<uint8_t>>& sections,
+                          const std::vector<uint8_t>& tiles, const std::vector<uint8_t>* palette,
+                          const RenderSettings& settings, PixelBudget& pixels) {
   Counts counts(header);
   const uint32_t width = counts.need("WIDTH", 8, 65535);
   const uint32_t height = counts.need("HEIGHT", 8, 65535);
@@ -240,6 +266,11 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
                      std::to_string(across) + "x" + std::to_string(down) + " tiles");
   }
   if (const std::string error = pixels.take(width, height); !error.empty()) return fromError(error);
+  std::vector<uint32_t> banks;
+  if (std::string error = spriteBanks(header, sections, tileCount / spriteTiles, banks);
+      !error.empty()) {
+    return fromError(error);
+  }
   const Colors colors(palette, bpp);
   Canvas canvas(width, height);
   const uint32_t spritesAcross = across / mw;
@@ -248,8 +279,8 @@ PreviewResult renderTiles(const AssetHeader& header, const std::vector<uint8_t>&
     const uint32_t tx = static_cast<uint32_t>(sprite % spritesAcross * mw + inner % mw);
     const uint32_t ty = static_cast<uint32_t>(sprite / spritesAcross * mh + inner / mw);
     std::string error;
-    if (!drawTile(canvas, tiles, bpp, tile, tx * kTileSide, ty * kTileSide, false, false, 0, colors,
-                  error)) {
+    if (!drawTile(canvas, tiles, bpp, tile, tx * kTileSide, ty * kTileSide, false, false,
+                  banks[sprite], colors, error)) {
       return fromError(error);
     }
   }
@@ -403,7 +434,7 @@ PreviewResult renderPreviews(const AssetHeader& header,
     return renderBitmap(header, *bitmap, palette, pixels);
   }
   if (const std::vector<uint8_t>* tiles = find(sections, "TILES")) {
-    return renderTiles(header, *tiles, palette, settings, pixels);
+    return renderTiles(header, sections, *tiles, palette, settings, pixels);
   }
   return fromError("no picture: the asset has no TILES, BITMAP or MAP section");
 }

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "format/block_format.h"
+#include "graphics/png_encoder.h"
 #include "readback/animation_check.h"
 #include "readback/asset_header.h"
-#include "readback/png_encoder.h"
 #include "readback/section_decode.h"
 #include "readback/section_sources.h"
 

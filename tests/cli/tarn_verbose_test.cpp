@@ -323,10 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"gfx", "-m", "map", "--map-layout", "flat", "--palette-banks", "2", "three.png"},
             "tarn gfx: three.png: --palette-banks: " + kThreeBanks},
         OriginCase{"OnlyTheMapOptionsGiven",
-                   {{"strip.png.tarn", "blank-tile\npalette-banks = 2\n"}},
+                   {{"strip.png.tarn", "blank-tile\ntile-base = 2\n"}},
                    {"gfx", "strip.png"},
-                   "tarn gfx: strip.png: strip.png.tarn:1: blank-tile, strip.png.tarn:2: "
-                   "palette-banks: --blank-tile, --palette-banks are for map mode\n"},
+                   "tarn gfx: strip.png: strip.png.tarn:2: tile-base, strip.png.tarn:1: "
+                   "blank-tile: --tile-base, --blank-tile are for map mode\n"},
         OriginCase{"TilesTooDeepForTheColours",
                    {},
                    {"gfx", "-b", "4", "strip.png"},

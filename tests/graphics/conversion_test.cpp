@@ -168,6 +168,13 @@ TEST(ConvertMap, RendersBackInEveryLayoutReductionAndBankCount) {
       EXPECT_LT(out.tileCount, 200u) << c.name;
     }
     expectRendersBack(picture, out, 0, options, c.name);
+    // Where first-fit already needs the fewest banks, its output is kept.
+    options.bankRule = BankRule::firstFit;
+    const GraphicsResult firstFit = convertGraphics(std::span<const Picture>(&picture, 1), options);
+    ASSERT_TRUE(firstFit.ok) << c.name << ": " << firstFit.reason;
+    EXPECT_EQ(firstFit.output.tiles, out.tiles) << c.name;
+    EXPECT_EQ(firstFit.output.palette, out.palette) << c.name;
+    EXPECT_EQ(firstFit.output.maps[0].bytes, out.maps[0].bytes) << c.name;
   }
 }
 
@@ -286,16 +293,31 @@ TEST(ConvertGraphics, RefusesWhatTheHardwareOrTheOtherOptionsRuleOut) {
   cases.push_back(
       {"metatile outside sprites", small, tiles, "--metatile is for sprite mode", {"metatile"}});
   tiles = GraphicsOptions{};
+  tiles.mode = GraphicsMode::bitmap;
   tiles.paletteBanks = 2;
-  cases.push_back(
-      {"banks outside maps", small, tiles, "--palette-banks is for map mode", {"palette-banks"}});
+  tiles.bankRule = BankRule::firstFit;
+  cases.push_back({"banks in bitmaps",
+                   small,
+                   tiles,
+                   "--palette-banks, --bank-rule are for tiles, sprite and map modes",
+                   {"palette-banks", "bank-rule"}});
+  tiles.mode = GraphicsMode::tiles;
   tiles.layout = MapLayout::flat;
   tiles.blankTile = true;
   cases.push_back({"several map options outside maps",
                    small,
                    tiles,
-                   "--map-layout, --blank-tile, --palette-banks are for map mode",
-                   {"map-layout", "blank-tile", "palette-banks"}});
+                   "--map-layout, --blank-tile are for map mode",
+                   {"map-layout", "blank-tile"}});
+  tiles = GraphicsOptions{};
+  tiles.givenPalette = std::vector<uint16_t>{0, 31};
+  tiles.paletteBanks = 2;
+  cases.push_back({"banks with a given palette",
+                   small,
+                   tiles,
+                   "a given palette fixes the banks: --palette-banks and --bank-rule are refused "
+                   "with it",
+                   {"palette", "palette-banks", "palette-banks-exact", "bank-rule"}});
   tiles = GraphicsOptions{};
   tiles.layout = MapLayout::flat;
   cases.push_back(

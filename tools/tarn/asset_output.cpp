@@ -60,8 +60,10 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 void writeAsset(std::string_view command, const Asset& asset, const OutputSettings& settings,
-                const std::string& base, const std::string& inputPath) {
-  const std::vector<OutputFile> files = assetFiles(asset, settings.format, base, settings.header);
+                const std::string& base, const std::string& inputPath,
+                std::vector<OutputFile> extra) {
+  std::vector<OutputFile> files = assetFiles(asset, settings.format, base, settings.header);
+  for (OutputFile& file : extra) files.push_back(std::move(file));
   for (const OutputFile& file : files) {
     if (sameFile(file.path, inputPath)) {
       commandFailed(command, "cannot write " + file.path.string() + ": it is the input file");

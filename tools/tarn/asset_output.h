@@ -67,8 +67,10 @@ std::string assetName(const OutputSettings& settings, const std::string& base);
 
 /// Writes the asset's files for `settings` (all or none, under the lock of
 /// the base), refusing any that would overwrite the input. Fails the command
-/// on error.
+/// on error. `extra` files (such as an exported palette) are written with
+/// them, in the same all-or-none step.
 void writeAsset(std::string_view command, const Asset& asset, const OutputSettings& settings,
-                const std::string& base, const std::string& inputPath);
+                const std::string& base, const std::string& inputPath,
+                std::vector<OutputFile> extra = {});
 
 }  // namespace tarn

@@ -12,6 +12,7 @@
 #include "graphics/animation.h"
 #include "graphics/aseprite_reader.h"
 #include "graphics/conversion.h"
+#include "graphics/palette_files.h"
 #include "graphics/read_picture.h"
 #include "graphics/reduce_colours.h"
 #include "graphics/sheet_data.h"
@@ -64,6 +65,8 @@ struct GfxSettings {
   /// others go straight to video or palette memory.
   std::array<bool, kSectionCount> wram{};
   bool verbose = false;
+  std::string paletteFile;                     ///< --palette, read once the options are known
+  std::optional<PaletteExport> exportPalette;  ///< --export-palette
 };
 
 template <class Table, class Row, class Value>
@@ -193,6 +196,28 @@ std::string applyQuantize(GfxSettings& s, std::string_view v) {
 std::string applyDither(GfxSettings& s, std::string_view v) {
   return pick(kDitherNames, v, &DitherName::dither, s.graphics.dither, "the dithering");
 }
+std::string applyPalette(GfxSettings& s, std::string_view v) {
+  if (!paletteFormatOf(v)) return "a palette file ends in .pal, .gpl, .act, .hex, .png or .bmp";
+  s.paletteFile = v;
+  return {};
+}
+std::string applyMergeColors(GfxSettings& s, std::string_view v) {
+  s.graphics.mergeColors = v == "true";
+  return {};
+}
+std::string applyBankRule(GfxSettings& s, std::string_view v) {
+  struct RuleName {
+    BankRule rule;
+    std::string_view name;
+  };
+  static constexpr std::array<RuleName, 2> kRules{
+      {{BankRule::fewest, "fewest"}, {BankRule::firstFit, "first-fit"}}};
+  return pick(kRules, v, &RuleName::rule, s.graphics.bankRule, "the bank rule");
+}
+std::string applyExportPalette(GfxSettings& s, std::string_view v) {
+  s.exportPalette = paletteExportNamed(v);
+  return s.exportPalette ? "" : "the export is gpl, pal, act or png";
+}
 std::string applyVerbose(GfxSettings& s, std::string_view v) {
   s.verbose = v == "true";
   return {};
@@ -220,7 +245,7 @@ std::string applyDedupeFrames(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 36> kOptions{{
+constexpr std::array<Row, 40> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -255,6 +280,15 @@ constexpr std::array<Row, 36> kOptions{{
      &applyQuantize},
     {"--dither", "dither", "KIND", "with --quantize: none (default), ordered or\ndiffusion",
      &applyDither},
+    {"--palette", "palette", "FILE",
+     "the palette to use (.pal, .gpl, .act, .hex, .png,\n"
+     ".bmp): 16 entries a bank at 4 bpp, pixels\n"
+     "matched by colour",
+     &applyPalette},
+    {"--merge-colours", "merge-colours", "", "indexed pictures: equal 15-bit entries merge",
+     &applyMergeColors},
+    {"--export-palette", "export-palette", "KIND",
+     "also write BASE.palette.KIND: gpl, pal, act or png", &applyExportPalette},
     {"-z,--compress", "compress", "KIND",
      "every section: none (default), lz77, lz77-vram,\n"
      "rle, huff4, huff8, diff8, diff16, chains such as\n"
@@ -281,14 +315,16 @@ constexpr std::array<Row, 36> kOptions{{
     {"--blank-tile", "blank-tile", "", "map: tile 0 is blank, for every empty cell",
      &applyBlankTile},
     {"--palette-banks", "palette-banks", "N",
-     "map: up to N banks of 16 colours (default 1);\n"
-     "the palette holds the banks used",
+     "tiles, sprite, map: up to N banks of 16 colours\n"
+     "(default 1); the palette holds the banks used",
      &applyPaletteBanks},
     {"--palette-banks-exact", "palette-banks-exact", "N",
      "map: as --palette-banks, but exactly N banks\n"
      "are written",
      &applyPaletteBanksExact},
-    {"--bank-base", "bank-base", "N", "map: number of the first bank (default 0)", &applyBankBase},
+    {"--bank-base", "bank-base", "N", "tiles, sprite, map: the first bank's number\n(default 0)",
+     &applyBankBase},
+    {"--bank-rule", "bank-rule", "RULE", "fewest (default) or first-fit banks", &applyBankRule},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
     {"--verbose", "verbose", "", "one line on standard output: tiles, banks, sizes", &applyVerbose},
     {"--frame", "frame", "N", "Aseprite: the frame read (default 0)", &applyFrame},
@@ -300,9 +336,9 @@ constexpr std::array<Row, 36> kOptions{{
     {"--dedupe-frames", "dedupe-frames", "", "sprite: store equal frames once", &applyDedupeFrames},
 }};
 
-constexpr std::array<std::string_view, 8> kFlags{"wram",          "no-header",       "blank-tile",
-                                                 "shared",        "no-options-file", "verbose",
-                                                 "dedupe-frames", "quantize"};
+constexpr std::array<std::string_view, 9> kFlags{
+    "wram",    "no-header",     "blank-tile", "shared",       "no-options-file",
+    "verbose", "dedupe-frames", "quantize",   "merge-colours"};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -331,6 +367,7 @@ struct GfxCommand {
       }
     }
 
+    if (!settings.paletteFile.empty()) settings.graphics.givenPalette = readGivenPalette(settings);
     std::vector<Picture> pictures;
     std::optional<AnimationFrames> frames;
     for (const std::string& image : images) {
@@ -367,7 +404,9 @@ struct GfxCommand {
         commandFailed(kCommand, input + ": " + bad);
       }
     }
-    writeAsset(kCommand, asset, settings.out, base, input);
+    addBankTable(converted.output, settings.graphics.bankBase, asset);
+    writeAsset(kCommand, asset, settings.out, base, input,
+               exportedPalette(settings, converted.output, asset.name, base));
     if (settings.verbose) printSummary(kCommand, input, summary);
   }
 
@@ -378,7 +417,8 @@ struct GfxCommand {
     if (given.mode != GraphicsMode::bitmap) {
       text += ", tiles " + std::to_string(out.cellCount) + " -> " + std::to_string(out.tileCount);
     }
-    if (given.mode == GraphicsMode::map) text += ", banks " + std::to_string(out.banksUsed);
+    if (given.mode == GraphicsMode::map || !out.unitBanks.empty())
+      text += ", banks " + std::to_string(out.banksUsed);
     return text + psnrSummary(out.psnr5);
   }
 
@@ -393,6 +433,55 @@ struct GfxCommand {
       text += (i == 0 ? "" : "/") + std::string(std::isinf(psnr5[i]) ? "inf" : figure);
     }
     return text + " dB";
+  }
+
+  /// The 15-bit colours of --palette's file; fails the command with the
+  /// file's name and the reader's clause.
+  static std::vector<uint16_t> readGivenPalette(const GfxSettings& settings) {
+    const std::string& path = settings.paletteFile;
+    std::vector<uint8_t> file;
+    if (std::string failure = readWholeFile(path, kMaxPaletteFileBytes, file); !failure.empty())
+      commandFailed(kCommand, failure);
+    PaletteRead read = readPalette(*paletteFormatOf(path), file);
+    if (!read.ok) commandFailed(kCommand, path + ": " + read.reason);
+    return std::move(read.colors15);
+  }
+
+  /// The tile or sprite banks, when banks are in play: a table of one byte
+  /// each when they take more than one bank, else the one bank as a count;
+  /// with the count of banks and the base the numbers start from.
+  /// The table is stored plain whatever -z says: a game reads it byte by
+  /// byte as it sets up each sprite.
+  static void addBankTable(const GraphicsOutput& out, uint32_t bankBase, Asset& asset) {
+    if (out.unitBanks.empty()) return;
+    asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
+    asset.counts.push_back({"BANK_BASE", bankBase});
+    if (out.banksUsed <= 1) {
+      asset.counts.push_back({"BANK", out.unitBanks.front()});
+      return;
+    }
+    AssetSection table;
+    table.symbol = asset.name + "_banks";
+    table.macroPrefix = upperCase(asset.name) + "_BANKS";
+    table.binSuffix = ".banks.bin";
+    table.bytes = out.unitBanks;
+    table.decodedSize = static_cast<uint32_t>(out.unitBanks.size());
+    asset.sections.push_back(std::move(table));
+  }
+
+  /// --export-palette's file: the palette section's colours in the form asked.
+  static std::vector<OutputFile> exportedPalette(const GfxSettings& settings,
+                                                 const GraphicsOutput& out, const std::string& name,
+                                                 const std::string& base) {
+    if (!settings.exportPalette) return {};
+    std::vector<uint16_t> colors;
+    for (size_t i = 0; i + 1 < out.palette.size(); i += 2)
+      colors.push_back(static_cast<uint16_t>(out.palette[i] | out.palette[i + 1] << 8));
+    if (colors.empty()) commandFailed(kCommand, "--export-palette: the output has no palette");
+    PaletteWritten written = writePalette(*settings.exportPalette, colors, name);
+    if (!written.ok) commandFailed(kCommand, "--export-palette: " + written.reason);
+    return {OutputFile{base + std::string(paletteExportSuffix(*settings.exportPalette)),
+                       std::string(written.file.begin(), written.file.end())}};
   }
 
   static std::vector<uint8_t> readImageFile(const std::string& path) {
