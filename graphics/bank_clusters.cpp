@@ -12,7 +12,7 @@
 // gain of that cut, the error the two halves' fitted palettes remove, is
 // kept per bank until the bank changes. The bank of the largest gain is
 // split, and a few passes move units between just the two halves. Banks
-// are split to twice the count asked for (finer groups than the count
+// are split to three times the count asked for (finer groups than the count
 // allows), then merged back.
 //
 // Merging: the bank whose loss costs least (each of its units going to its
@@ -50,7 +50,7 @@ constexpr uint32_t kSplitPasses = 3;
 constexpr uint32_t kMovePasses = 16;
 constexpr uint32_t kSwapRounds = 6;
 constexpr uint32_t kSwapCandidates = 3;
-constexpr uint32_t kOverSplit = 2;
+constexpr uint32_t kOverSplit = 3;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
