@@ -152,36 +152,34 @@ struct NearestSearch {
       blue[i] = palette[i].blue;
     }
   }
-  // The entry and its error.
-  std::pair<uint32_t, int32_t> find(const Color5& c) const {
-    int32_t best = std::numeric_limits<int32_t>::max();
+  // Calls `take` with every entry's error x 256 + entry, block by block.
+  template <typename Take>
+  void eachPacked(const Color5& c, Take&& take) const {
     for (size_t block = 0; block < red.size(); block += kBlock) {
       const int32_t* r = red.data() + block;
       const int32_t* g = green.data() + block;
       const int32_t* b = blue.data() + block;
       for (size_t i = 0; i < kBlock; ++i) {
         const int32_t dr = r[i] - c.red, dg = g[i] - c.green, db = b[i] - c.blue;
-        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
+        take((dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
       }
     }
+  }
+  // The entry and its error.
+  std::pair<uint32_t, int32_t> find(const Color5& c) const {
+    int32_t best = std::numeric_limits<int32_t>::max();
+    eachPacked(c, [&best](int32_t packed) { best = std::min(best, packed); });
     return {static_cast<uint32_t>(best & 255), best >> 8};
   }
   // The nearest entry, its error and the error of the nearest other entry
   // (equal to the first on a tie). The palette needs two entries.
   std::tuple<uint32_t, int32_t, int32_t> findTwo(const Color5& c) const {
     int32_t first = std::numeric_limits<int32_t>::max(), second = first;
-    for (size_t block = 0; block < red.size(); block += kBlock) {
-      const int32_t* r = red.data() + block;
-      const int32_t* g = green.data() + block;
-      const int32_t* b = blue.data() + block;
-      for (size_t i = 0; i < kBlock; ++i) {
-        const int32_t dr = r[i] - c.red, dg = g[i] - c.green, db = b[i] - c.blue;
-        const int32_t packed = (dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i);
-        // Packed values are distinct, so the two smallest are kept exactly.
-        second = std::min(second, std::max(first, packed));
-        first = std::min(first, packed);
-      }
-    }
+    eachPacked(c, [&first, &second](int32_t packed) {
+      // Packed values are distinct, so the two smallest are kept exactly.
+      second = std::min(second, std::max(first, packed));
+      first = std::min(first, packed);
+    });
     return {static_cast<uint32_t>(first & 255), first >> 8, second >> 8};
   }
 };
