@@ -29,6 +29,7 @@
 #include "graphics/indexed_image.h"
 #include "graphics/picture.h"
 #include "graphics/quantize.h"
+#include "graphics/read_picture.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 // gain of that cut, the error the two halves' fitted palettes remove, is
 // kept per bank until the bank changes. The bank of the largest gain is
 // split, and a few passes move units between just the two halves. Banks
-// are split to twice the count asked for (finer groups than the count
+// are split to three times the count asked for (finer groups than the count
 // allows), then merged back.
 //
 // Merging: the bank whose loss costs least (each of its units going to its
@@ -50,7 +50,7 @@ constexpr uint32_t kSplitPasses = 3;
 constexpr uint32_t kMovePasses = 16;
 constexpr uint32_t kSwapRounds = 6;
 constexpr uint32_t kSwapCandidates = 3;
-constexpr uint32_t kOverSplit = 2;
+constexpr uint32_t kOverSplit = 3;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
@@ -130,12 +130,10 @@ class Clusterer {
       // A bank that had few colours (or none) gained more than it shows.
       palette = fitPalette(histogram, bankColors_, kFitIterations);
     } else {
-      refinePalette(histogram, palette, kRefitIterations);
-      swapEntries(histogram, palette, kRefitSwaps, kRefitIterations);
-      std::vector<Color5> fresh = fitPalette(histogram, bankColors_, kFitIterations);
-      if (paletteError(histogram, fresh) < paletteError(histogram, palette)) {
-        palette = std::move(fresh);
-      }
+      uint64_t error = refinePalette(histogram, palette, kRefitIterations);
+      error = swapEntries(histogram, palette, error, kRefitSwaps, kRefitIterations);
+      PaletteFit fresh = fitPaletteWithError(histogram, bankColors_, kFitIterations);
+      if (fresh.error < error) palette = std::move(fresh.colors);
     }
     errors_[bank] = errorsUnder(palette);
   }
@@ -216,8 +214,8 @@ class Clusterer {
       if (!inSecond[u]) first.push_back(u);
     }
     const std::vector<WeightedColor> one = histogramOf(first), two = histogramOf(second);
-    const uint64_t after = paletteError(one, fitPalette(one, bankColors_, kFitIterations)) +
-                           paletteError(two, fitPalette(two, bankColors_, kFitIterations));
+    const uint64_t after = fitPaletteWithError(one, bankColors_, kFitIterations).error +
+                           fitPaletteWithError(two, bankColors_, kFitIterations).error;
     return static_cast<int64_t>(bankError(bank)) - static_cast<int64_t>(after);
   }
 
@@ -456,14 +454,28 @@ class Clusterer {
 std::vector<int32_t> bankErrorTable(std::span<const Color5> colors,
                                     std::span<const std::vector<Color5>> banks) {
   // An empty bank serves no colour: the largest error, which no sum of
-  // 64-bit errors over a picture can overflow.
+  // 64-bit errors over a picture can overflow. The colours are held channel
+  // by channel and each entry sweeps over all of them, a loop the compiler
+  // turns into vector code.
+  std::vector<int32_t> red, green, blue;
+  red.reserve(colors.size());
+  green.reserve(colors.size());
+  blue.reserve(colors.size());
+  for (const Color5& c : colors) {
+    red.push_back(c.red);
+    green.push_back(c.green);
+    blue.push_back(c.blue);
+  }
   std::vector<int32_t> table(colors.size() * banks.size());
   for (size_t b = 0; b < banks.size(); ++b) {
     int32_t* row = table.data() + b * colors.size();
-    for (size_t i = 0; i < colors.size(); ++i) {
-      int32_t best = std::numeric_limits<int32_t>::max();
-      for (const Color5& entry : banks[b]) best = std::min(best, colorError(colors[i], entry));
-      row[i] = best;
+    for (size_t i = 0; i < colors.size(); ++i) row[i] = std::numeric_limits<int32_t>::max();
+    for (const Color5& entry : banks[b]) {
+      for (size_t i = 0; i < colors.size(); ++i) {
+        const int32_t dr = red[i] - entry.red, dg = green[i] - entry.green,
+                      db = blue[i] - entry.blue;
+        row[i] = std::min(row[i], dr * dr + dg * dg + db * db);
+      }
     }
   }
   return table;

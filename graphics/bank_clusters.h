@@ -29,7 +29,7 @@ struct BankFit {
 
 /// At most `maxBanks` banks of at most `bankColors` colours, and a bank for
 /// every unit, with a small total error of every unit's pixels under its
-/// bank. Banks are split (the one whose cut gains most) to twice maxBanks
+/// bank. Banks are split (the one whose cut gains most) to 3 x maxBanks
 /// or until no cut gains, then merged back (the one whose loss costs least)
 /// to maxBanks; between the steps, passes move each unit to its least-error
 /// bank and re-fit the banks while the total error falls; bank swaps end

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <tuple>
 
 namespace tarn {
 
@@ -98,13 +99,19 @@ Box splitBox(std::vector<WeightedColor>& items, Box& box) {
   // 15-bit value is a total order: the sort gives one result everywhere. A
   // cut between colours of one axis value then parts them by blue, green
   // and red in turn, which the error scan needs: a run in input order
-  // would make such cuts arbitrary (0.8 dB lost at 16 banks).
-  std::sort(items.begin() + static_cast<ptrdiff_t>(box.begin),
-            items.begin() + static_cast<ptrdiff_t>(box.end),
-            [axis](const WeightedColor& x, const WeightedColor& y) {
-              const int32_t a = channel(x.color, axis), b = channel(y.color, axis);
-              return a != b ? a < b : toColor15(x.color) < toColor15(y.color);
-            });
+  // would make such cuts arbitrary (0.8 dB lost at 16 banks). The sort is
+  // of 64-bit keys (axis value, 15-bit value, place in the run; a run holds
+  // at most 32,768 colours), cheaper to move and compare than the colours.
+  std::vector<uint64_t> keys(box.end - box.begin);
+  for (size_t i = box.begin; i < box.end; ++i) {
+    const Color5& c = items[i].color;
+    const uint64_t order = uint64_t{static_cast<uint32_t>(channel(c, axis))} << 15 | toColor15(c);
+    keys[i - box.begin] = order << 16 | (i - box.begin);
+  }
+  std::sort(keys.begin(), keys.end());
+  const std::vector<WeightedColor> run(items.begin() + static_cast<ptrdiff_t>(box.begin),
+                                       items.begin() + static_cast<ptrdiff_t>(box.end));
+  for (size_t i = 0; i < keys.size(); ++i) items[box.begin + i] = run[keys[i] & 0xFFFF];
   Moments left;
   size_t bestCut = box.begin + 1;
   double bestError = std::numeric_limits<double>::infinity();
@@ -145,19 +152,35 @@ struct NearestSearch {
       blue[i] = palette[i].blue;
     }
   }
-  // The entry and its error.
-  std::pair<uint32_t, int32_t> find(const Color5& c) const {
-    int32_t best = std::numeric_limits<int32_t>::max();
+  // Calls `take` with every entry's error x 256 + entry, block by block.
+  template <typename Take>
+  void eachPacked(const Color5& c, Take&& take) const {
     for (size_t block = 0; block < red.size(); block += kBlock) {
       const int32_t* r = red.data() + block;
       const int32_t* g = green.data() + block;
       const int32_t* b = blue.data() + block;
       for (size_t i = 0; i < kBlock; ++i) {
         const int32_t dr = r[i] - c.red, dg = g[i] - c.green, db = b[i] - c.blue;
-        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
+        take((dr * dr + dg * dg + db * db) << 8 | static_cast<int32_t>(block + i));
       }
     }
+  }
+  // The entry and its error.
+  std::pair<uint32_t, int32_t> find(const Color5& c) const {
+    int32_t best = std::numeric_limits<int32_t>::max();
+    eachPacked(c, [&best](int32_t packed) { best = std::min(best, packed); });
     return {static_cast<uint32_t>(best & 255), best >> 8};
+  }
+  // The nearest entry, its error and the error of the nearest other entry
+  // (equal to the first on a tie). The palette needs two entries.
+  std::tuple<uint32_t, int32_t, int32_t> findTwo(const Color5& c) const {
+    int32_t first = std::numeric_limits<int32_t>::max(), second = first;
+    eachPacked(c, [&first, &second](int32_t packed) {
+      // Packed values are distinct, so the two smallest are kept exactly.
+      second = std::min(second, std::max(first, packed));
+      first = std::min(first, packed);
+    });
+    return {static_cast<uint32_t>(first & 255), first >> 8, second >> 8};
   }
 };
 
@@ -197,9 +220,9 @@ uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const 
   return total;
 }
 
-void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
-                   uint32_t iterations) {
-  if (palette.empty() || histogram.empty()) return;
+uint64_t refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                       uint32_t iterations) {
+  if (palette.empty() || histogram.empty()) return 0;
   std::vector<uint32_t> entry(histogram.size());
   std::vector<int32_t> error(histogram.size());
   const auto assign = [&] {
@@ -245,32 +268,27 @@ void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>
     if (!moved) break;
     if (!assign()) break;
   }
+  // The errors are those of the palette as it is left: either the last
+  // assignment saw it, or it did not change since.
+  uint64_t total = 0;
+  for (size_t i = 0; i < histogram.size(); ++i) {
+    total += histogram[i].weight * static_cast<uint64_t>(error[i]);
+  }
+  return total;
 }
 
-void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
-                 uint32_t trials, uint32_t iterations) {
-  if (palette.size() < 2 || histogram.size() <= palette.size()) return;
-  uint64_t error = paletteError(histogram, palette);
+uint64_t swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                     uint64_t error, uint32_t trials, uint32_t iterations) {
+  if (palette.size() < 2 || histogram.size() <= palette.size()) return error;
   for (uint32_t trial = 0; trial < trials && error > 0; ++trial) {
     // Per entry, what removing it would cost: each of its colours moves to
     // its second-nearest entry.
     std::vector<uint64_t> removal(palette.size(), 0);
     size_t worst = 0;
     uint64_t worstCost = 0;
+    const NearestSearch search(palette);
     for (size_t i = 0; i < histogram.size(); ++i) {
-      const Color5& c = histogram[i].color;
-      int32_t first = std::numeric_limits<int32_t>::max(), second = first;
-      size_t nearest = 0;
-      for (size_t k = 0; k < palette.size(); ++k) {
-        const int32_t e = colorError(c, palette[k]);
-        if (e < first) {
-          second = first;
-          first = e;
-          nearest = k;
-        } else if (e < second) {
-          second = e;
-        }
-      }
+      const auto [nearest, first, second] = search.findTwo(histogram[i].color);
       removal[nearest] += histogram[i].weight * static_cast<uint64_t>(second - first);
       const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(first);
       if (cost > worstCost) {
@@ -282,20 +300,21 @@ void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& 
         static_cast<size_t>(std::min_element(removal.begin(), removal.end()) - removal.begin());
     std::vector<Color5> candidate = palette;
     candidate[cheapest] = histogram[worst].color;
-    refinePalette(histogram, candidate, iterations);
-    const uint64_t candidateError = paletteError(histogram, candidate);
+    const uint64_t candidateError = refinePalette(histogram, candidate, iterations);
     if (candidateError >= error) break;
     palette = std::move(candidate);
     error = candidateError;
   }
+  return error;
 }
 
-std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
+PaletteFit fitPaletteWithError(std::span<const WeightedColor> histogram, uint32_t count,
                                uint32_t iterations) {
-  std::vector<Color5> palette;
+  PaletteFit fit;
+  std::vector<Color5>& palette = fit.colors;
   if (histogram.size() <= count) {
     for (const WeightedColor& item : histogram) palette.push_back(item.color);
-    return palette;
+    return fit;
   }
   std::vector<WeightedColor> items(histogram.begin(), histogram.end());
   std::vector<Box> boxes{makeBox(items, 0, items.size())};
@@ -309,12 +328,18 @@ std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_
     boxes.push_back(splitBox(items, boxes[widest]));
   }
   // Two boxes may round to one colour: Lloyd's first pass leaves the later
-  // of them empty and gives it another colour.
+  // of them empty and gives it another colour. A duplicate left over serves
+  // no colour, so removing it leaves the error as it is.
   for (const Box& box : boxes) palette.push_back(box.moments.mean());
-  refinePalette(histogram, palette, iterations);
-  swapEntries(histogram, palette, kSwapTrials, iterations);
+  fit.error = refinePalette(histogram, palette, iterations);
+  fit.error = swapEntries(histogram, palette, fit.error, kSwapTrials, iterations);
   removeDuplicates(palette);
-  return palette;
+  return fit;
+}
+
+std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
+                               uint32_t iterations) {
+  return fitPaletteWithError(histogram, count, iterations).colors;
 }
 
 }  // namespace tarn

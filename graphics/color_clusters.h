@@ -51,21 +51,31 @@ uint32_t nearestEntry(const Color5& c, std::span<const Color5> palette);
 std::vector<Color5> fitPalette(std::span<const WeightedColor> histogram, uint32_t count,
                                uint32_t iterations);
 
+/// A palette of fitPalette and the histogram's total error under it.
+struct PaletteFit {
+  std::vector<Color5> colors;
+  uint64_t error = 0;
+};
+PaletteFit fitPaletteWithError(std::span<const WeightedColor> histogram, uint32_t count,
+                               uint32_t iterations);
+
 /// Lloyd passes on `palette` for `histogram`, at most `iterations` of them,
 /// stopping when no colour changes entry: each colour goes to its nearest
 /// entry, each entry moves to the rounded mean of its colours (which is the
 /// best 5-bit value for them, channel by channel). An entry left without
 /// colours takes the colour of the largest weighted error. The histogram's
-/// total error never grows.
-void refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
-                   uint32_t iterations);
+/// total error never grows; returns it under the palette as left (0 when
+/// the palette or the histogram is empty).
+uint64_t refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                       uint32_t iterations);
 
 /// Moves that leave Lloyd's local optimum: at most `trials` times, the
 /// entry whose loss costs least takes the colour of the largest weighted
 /// error, Lloyd passes follow, and the change is kept only when the total
-/// error falls (else the moves stop).
-void swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
-                 uint32_t trials, uint32_t iterations);
+/// error falls (else the moves stop). `error` is the palette's error on
+/// entry; returns its error as left.
+uint64_t swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
+                     uint64_t error, uint32_t trials, uint32_t iterations);
 
 /// The total weighted error of `histogram` under `palette` (not empty).
 uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const Color5> palette);
