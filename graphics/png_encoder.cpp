@@ -36,12 +36,26 @@ void flush(png_structp) {}
 
 void onWarning(png_structp, png_const_charp) {}
 
+// The libpng calls alone in a function of their own: nothing in its frame
+// changes after setjmp, so nothing is clobbered when an error jumps back
+// there. False when libpng reported an error.
+bool writeRows(png_structp png, png_infop info, Sink* sink, uint32_t width, uint32_t height,
+               const std::vector<png_color>& plte, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, sink, append, flush);
+  const int type = plte.empty() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_PALETTE;
+  png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
 // Writes rows of `bytesPerPixel` bytes (4: RGBA; 1: an index into `plte`).
 PngResult writePng(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                    uint32_t bytesPerPixel, const std::vector<png_color>& plte) {
   PngResult result;
-  // Kept outside the setjmp frame: locals changed after setjmp are not
-  // reliable once longjmp returns there.
   std::string error;
   std::vector<png_bytep> rows(height);
   for (uint32_t y = 0; y < height; ++y) {
@@ -54,19 +68,12 @@ PngResult writePng(uint32_t width, uint32_t height, std::span<const uint8_t> pix
   }
   png_infop info = png_create_info_struct(png);
   Sink sink{&result.file, &error};
-  if (!info || setjmp(png_jmpbuf(png))) {
+  if (!info || !writeRows(png, info, &sink, width, height, plte, rows.data())) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     result.file.clear();
     result.reason = error.empty() ? "out of memory" : error;
     return result;
   }
-  png_set_write_fn(png, &sink, append, flush);
-  const int type = plte.empty() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_PALETTE;
-  png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   result.ok = true;
   return result;
