@@ -7,6 +7,7 @@
 #                   [GRAPHICS <file.png|bmp>...]  converted by tarn gfx
 #                   [PACK <file>...]              converted by tarn pack
 #                   [GRAPHICS_DIRECTORY <dir>]    every picture below dir, by tarn gfx
+#                   [GROUP <name>]                the call's GRAPHICS as one asset
 #                   [PACK_DIRECTORY <dir>]        every data file below dir, by tarn pack
 #                   [OPTIONS <option>...]         options of every tool, e.g. -l 1 -h 8
 #                   [IMAGE_OPTIONS <option>...]   options of Bmp2Tarn only, e.g. -bm -o 1
@@ -43,6 +44,19 @@
 # file added to or removed from the folder is converted or dropped at the
 # next build, which configures again for it. No two assets of one target,
 # of any kind, may have the same <name>: both files are named in the error.
+#
+# GROUP: every picture of the call's GRAPHICS and GRAPHICS_DIRECTORY goes to
+# one `tarn gfx` call, whose one asset is <name>.c and <name>.h, e.g.
+#   tarn_add_assets(TARGET game GROUP sprites GRAPHICS hero.png bat.png
+#                   GRAPHICS_OPTIONS -m sprite --shared-palette)
+# gives sprites_palette and sprites_hero_tiles, sprites_bat_tiles (maps:
+# GRAPHICS_OPTIONS -m map --shared --map-layout flat gives sprites_tiles and
+# sprites_hero_map, ...). <name> is a C identifier starting with a letter;
+# it and <name>_<stem> of each picture are claimed like asset names. A
+# group's header joins HEADER like any asset's. Of the pictures' own
+# options files tarn reads the first picture's only (and warns about the
+# others), so only that one is a dependency. PACK, IMAGES and DATA of the
+# same call stay assets of their own.
 #
 # Options and their precedence: IMAGE.tarn (title.png.tarn) beside an asset
 # is tarn's options file for it, and it beats the call's OPTIONS,
@@ -551,6 +565,78 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
 endfunction()
 
+# Adds the pictures of a GROUP as one asset `name`, converted by one
+# `tarn gfx` call into <name>.c and <name>.h (one tile set or palette for
+# them all, with the options that ask for it). `label` names the group in
+# errors. Each picture's sections are named after the group and its stem
+# (sprites_hero_tiles for hero.png in sprites), so `<name>_<stem>` is claimed
+# as well: an asset or another group that would give the same symbols is
+# refused, naming both.
+#
+# Dependencies: every picture, the call's options file, the tool, the
+# command line and, for a PNG or BMP sheet, the editor's JSON beside it. Of
+# the options files beside the pictures tarn reads the first picture's
+# only (it warns about the others), so that one alone is a dependency;
+# editing another changes nothing tarn writes.
+function(_tarn_add_group target directory name config pictures)
+  set(label "GROUP ${name}")
+  _tarn_claim_name(${target} "${label}" ${name})
+  set(paths)
+  set(depends "$<TARGET_FILE:Tarn::tarn>" "${config}")
+  set(recorded_files "")
+  set(folders)
+  foreach(asset IN LISTS pictures)
+    get_filename_component(path "${asset}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "tarn_add_assets: ${asset} (${label}): no such file")
+    endif()
+    get_filename_component(stem "${path}" NAME_WLE)
+    _tarn_identifier(sub "${stem}")
+    _tarn_claim_name(${target} "${asset} in ${label}" ${name}_${sub})
+    list(APPEND paths "${path}")
+    list(APPEND depends "${path}")
+    if(path MATCHES "^(.*)\\.(png|bmp)$" AND EXISTS "${CMAKE_MATCH_1}.json")
+      list(APPEND depends "${CMAKE_MATCH_1}.json")
+      string(APPEND recorded_files "\n[sheet data: ${CMAKE_MATCH_1}.json]")
+    endif()
+    get_filename_component(folder "${path}" DIRECTORY)
+    list(APPEND folders "${folder}")
+  endforeach()
+  list(GET paths 0 first)
+  if(EXISTS "${first}.tarn")
+    list(APPEND depends "${first}.tarn")
+    string(APPEND recorded_files "\n[options file: ${first}.tarn]")
+  endif()
+
+  set(generated "${directory}/${name}.c")
+  set(header "${directory}/${name}.h")
+  set(stamp "${directory}/options/${name}.txt")
+  set(converted "${directory}/options/${name}.converted")
+  list(APPEND depends "${stamp}")
+  string(JOIN " " recorded tarn gfx --config "${config}" ${ARGN} -n ${name} ${paths})
+  file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}${recorded_files}\n")
+  # The first picture's options file and the sheets' JSON may appear or go
+  # after configuring: their folders' times make the build configure again.
+  list(REMOVE_DUPLICATES folders)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folders})
+  list(LENGTH paths count)
+  # The same stamp and byproducts as a single picture (_tarn_add_modern_asset):
+  # a kept header stays old without making the conversion run again.
+  add_custom_command(
+    OUTPUT "${converted}"
+    BYPRODUCTS "${generated}" "${header}"
+    COMMAND Tarn::tarn gfx --config "${config}" ${ARGN} -n ${name} -o "${directory}/${name}"
+            ${paths}
+    COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
+    DEPENDS ${depends}
+    COMMENT "Converting ${label} (${count} pictures) with tarn gfx"
+    VERBATIM)
+  set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
+  set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
+  target_sources(${target} PRIVATE "${generated}" "${header}" "${converted}")
+  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
+endfunction()
+
 # The files of a folder given to GRAPHICS_DIRECTORY or PACK_DIRECTORY, as
 # paths relative to it, sorted: pictures for gfx, every file for pack but
 # options files and a sprite sheet's JSON beside a picture of the same stem;
@@ -600,13 +686,31 @@ function(_tarn_folder_files out subcommand folder)
 endfunction()
 
 # Converts every listed file and every file of the folder of one kind,
-# through the call's generated options file.
-function(_tarn_add_modern_kind target subcommand directory label list folder text)
+# through the call's generated options file. With a `group` name, every
+# picture listed and found goes to that one asset instead.
+function(_tarn_add_modern_kind target subcommand directory label list folder text group)
   set(words ${ARGN})
   get_property(call TARGET ${target} PROPERTY TARN_ASSET_CALLS)
   set(config "${directory}/options/call${call}-${subcommand}.tarn")
   file(CONFIGURE OUTPUT "${config}"
        CONTENT "# Written by tarn_add_assets(): the call-wide options of tarn ${subcommand}.\n${text}")
+  if(NOT group STREQUAL "")
+    set(pictures ${list})
+    if(NOT folder STREQUAL "")
+      get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(NOT IS_DIRECTORY "${absolute}")
+        message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
+      endif()
+      _tarn_folder_files(files ${subcommand} "${absolute}")
+      list(TRANSFORM files PREPEND "${folder}/")
+      list(APPEND pictures ${files})
+    endif()
+    if(NOT pictures)
+      message(FATAL_ERROR "tarn_add_assets: GROUP ${group} has no picture")
+    endif()
+    _tarn_add_group(${target} "${directory}" ${group} "${config}" "${pictures}" ${words})
+    return()
+  endif()
   foreach(asset IN LISTS list)
     get_filename_component(stem "${asset}" NAME_WLE)
     _tarn_identifier(name "${stem}")
@@ -651,7 +755,7 @@ endfunction()
 
 function(tarn_add_assets)
   cmake_parse_arguments(PARSE_ARGV 0 ARG ""
-    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER;GRAPHICS_DIRECTORY;PACK_DIRECTORY"
+    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER;GRAPHICS_DIRECTORY;PACK_DIRECTORY;GROUP"
     "IMAGES;DATA;GRAPHICS;PACK;OPTIONS;IMAGE_OPTIONS;DATA_OPTIONS;GRAPHICS_OPTIONS;PACK_OPTIONS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarn_add_assets: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
@@ -666,6 +770,18 @@ function(tarn_add_assets)
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if(NOT "C" IN_LIST languages)
     message(FATAL_ERROR "tarn_add_assets: the generated arrays are C: add C to project(... LANGUAGES)")
+  endif()
+  if(DEFINED ARG_GROUP)
+    if(NOT ARG_GROUP MATCHES "^[A-Za-z][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "tarn_add_assets: GROUP \"${ARG_GROUP}\" cannot name C arrays; give a "
+                          "C identifier that starts with a letter")
+    endif()
+    if(NOT ARG_GRAPHICS AND NOT ARG_GRAPHICS_DIRECTORY)
+      message(FATAL_ERROR "tarn_add_assets: GROUP ${ARG_GROUP} needs its pictures in GRAPHICS "
+                          "or GRAPHICS_DIRECTORY")
+    endif()
+  else()
+    set(ARG_GROUP "")
   endif()
   if(NOT DEFINED ARG_IMAGE_LZ_SEARCH)
     set(ARG_IMAGE_LZ_SEARCH 2)
@@ -723,13 +839,13 @@ function(tarn_add_assets)
       _tarn_append_entry("${label}" "GRAPHICS_VRAM OFF" wram true)
     endif()
     _tarn_add_modern_kind(${ARG_TARGET} gfx "${directory}" "${label}" "${ARG_GRAPHICS}"
-                          "${ARG_GRAPHICS_DIRECTORY}" "${text}" ${words})
+                          "${ARG_GRAPHICS_DIRECTORY}" "${text}" "${ARG_GROUP}" ${words})
   endif()
   if(ARG_PACK OR ARG_PACK_DIRECTORY)
     list(JOIN ARG_PACK_OPTIONS "|" own)
     _tarn_modern_options(text words pack "${label}" OPTIONS "${common}" PACK_OPTIONS "${own}")
     _tarn_add_modern_kind(${ARG_TARGET} pack "${directory}" "${label}" "${ARG_PACK}"
-                          "${ARG_PACK_DIRECTORY}" "${text}" ${words})
+                          "${ARG_PACK_DIRECTORY}" "${text}" "" ${words})
   endif()
 
   if(DEFINED ARG_HEADER)
