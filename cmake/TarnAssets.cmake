@@ -734,13 +734,19 @@ function(_tarn_add_modern_kind target subcommand directory label list folder tex
   endif()
 endfunction()
 
-# (Re)writes the target's HEADER with an #include of every asset header so far.
-function(_tarn_write_target_header target directory)
+# Writes the target's HEADER with an #include of every asset header, into
+# the output folder of every call. It runs once, at the end of the folder's
+# CMakeLists.txt (see _tarn_defer_target_header): written after each call, a
+# header given in the first of several calls would lose the later assets'
+# lines and get them back at every configuration, and its includers would
+# recompile each time although its text ends as it was.
+function(_tarn_write_target_header target)
   get_property(file TARGET ${target} PROPERTY TARN_ASSET_HEADER_FILE)
   if(NOT file)
     return()
   endif()
   get_property(headers TARGET ${target} PROPERTY TARN_ASSET_HEADERS)
+  get_property(directories TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES)
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" guard "${file}")
   string(TOUPPER "TARN_ASSETS_${guard}" guard)
   set(text "/* Written by tarn_add_assets() for ${target}: the headers of its assets. */\n")
@@ -749,8 +755,24 @@ function(_tarn_write_target_header target directory)
     string(APPEND text "#include \"${header}\"\n")
   endforeach()
   string(APPEND text "\n#endif\n")
-  file(CONFIGURE OUTPUT "${directory}/${file}" CONTENT "${text}")
-  target_include_directories(${target} PRIVATE "${directory}")
+  foreach(directory IN LISTS directories)
+    file(CONFIGURE OUTPUT "${directory}/${file}" CONTENT "${text}")
+    target_include_directories(${target} PRIVATE "${directory}")
+  endforeach()
+endfunction()
+
+# Notes the call's output folder for the target's HEADER and, at the
+# target's first call, defers writing the header to the end of the folder.
+function(_tarn_defer_target_header target directory)
+  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADER_DIRECTORIES "${directory}")
+  get_property(directories TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES)
+  list(REMOVE_DUPLICATES directories)
+  set_property(TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES "${directories}")
+  get_property(deferred TARGET ${target} PROPERTY TARN_ASSET_HEADER_DEFERRED)
+  if(NOT deferred)
+    set_property(TARGET ${target} PROPERTY TARN_ASSET_HEADER_DEFERRED TRUE)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _tarn_write_target_header [[${target}]])")
+  endif()
 endfunction()
 
 function(tarn_add_assets)
@@ -858,7 +880,7 @@ function(tarn_add_assets)
     endif()
     set_property(TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_HEADER_FILE "${ARG_HEADER}")
   endif()
-  _tarn_write_target_header(${ARG_TARGET} "${directory}")
+  _tarn_defer_target_header(${ARG_TARGET} "${directory}")
 endfunction()
 
 cmake_policy(POP)
