@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -73,6 +72,19 @@ class installed : public testing::Environment {
 };
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new installed);
 
+int conversions(const std::string& out) {
+  int count = 0;
+  for (size_t at = 0; (at = out.find("Converting ", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// A program built on one GROUP call.
+struct GroupProgram {
+  const char* pictures;
+  const char* options;
+  const char* uses;  // an expression over the group's symbols
+};
+
 class addAssets : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -121,17 +133,26 @@ class addAssets : public testing::TestWithParam<const char*> {
 
   fs::path generated(const std::string& file) const { return build_ / "tarn_assets/game" / file; }
 
+  // Builds afresh a program whose main.c returns `program.uses` through the
+  // HEADER of one GROUP call; the group converts once.
+  void buildGroupProgram(const GroupProgram& program) {
+    fs::remove_all(build_);
+    test::writeText(source_ / "main.c", std::string("#include \"assets.h\"\nint main(void) {\n"
+                                                    "  return (") +
+                                            program.uses + ") < 0;\n}\n");
+    project(std::string("tarn_add_assets(TARGET game GROUP sprites ") + program.pictures +
+            " GRAPHICS_OPTIONS " + program.options + " HEADER assets.h)\n");
+    const RunResult configured = configure();
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    const RunResult built = buildThenNothing();
+    EXPECT_EQ(conversions(built.out), 1) << built.out;
+  }
+
   TempDir dir_;
   fs::path source_ = dir_ / "game";
   fs::path build_ = dir_ / "build";
   bool ninja_ = false;
 };
-
-int conversions(const std::string& out) {
-  int count = 0;
-  for (size_t at = 0; (at = out.find("Converting ", at)) != std::string::npos; ++at) ++count;
-  return count;
-}
 
 // An asset's own options file beats the call-wide options, also when it is
 // created, edited or removed after configuring; GRAPHICS_VRAM OFF sends
@@ -469,47 +490,41 @@ TEST_P(addAssets, GroupReconvertsOnceForWhatConcernsIt) {
   EXPECT_NE(test::readText(generated("sprites.h")).find("sprites_c_map["), std::string::npos);
 }
 
+// Three pictures, one of them in a folder below, for the groups' programs.
+void groupPictures(const fs::path& source) {
+  fs::create_directories(source / "gfx/enemies");
+  test::writeFile(source / "gfx/a.png", picture(0xF08000FFu));
+  test::writeFile(source / "gfx/enemies/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+  test::writeFile(source / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
+}
+
 // A group's header compiles through HEADER in a program that uses its
-// symbols: pictures listed or found in a folder, maps sharing a tile set,
-// and (where this tarn has it) sprites sharing a palette.
+// symbols, for pictures listed or found in a folder, maps sharing a tile set.
 TEST_P(addAssets, GroupHeaderCompiles) {
-  fs::create_directories(source_ / "gfx/enemies");
-  test::writeFile(source_ / "gfx/a.png", picture(0xF08000FFu));
-  test::writeFile(source_ / "gfx/enemies/b.png", halves(0x2040F0FFu, 0x20F040FFu));
-  test::writeFile(source_ / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
-  const RunResult help = test::runTool(TARN_PATH, {"gfx", "--help"}, source_);
-  const bool sharedPalette = help.out.find("--shared-palette ") != std::string::npos;
-  struct Case {
-    const char* pictures;
-    const char* options;
-    const char* uses;  // an expression over the group's symbols
-    bool needsSharedPalette;
-  };
-  const std::vector<Case> cases = {
+  groupPictures(source_);
+  const std::vector<GroupProgram> cases = {
       {"GRAPHICS gfx/a.png gfx/enemies/b.png gfx/c.png", "-m map --shared --map-layout flat",
-       "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]", false},
+       "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]"},
       {"GRAPHICS_DIRECTORY gfx", "-m map --shared --map-layout flat",
-       "sprites_palette[0] + sprites_a_map[0] + sprites_b_map[0] + sprites_c_map[0]", false},
-      {"GRAPHICS gfx/a.png gfx/enemies/b.png gfx/c.png", "-m sprite --shared-palette",
-       "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]", true},
+       "sprites_palette[0] + sprites_a_map[0] + sprites_b_map[0] + sprites_c_map[0]"},
   };
-  for (const Case& c : cases) {
+  for (const GroupProgram& c : cases) {
     SCOPED_TRACE(std::string(c.pictures) + " " + c.options);
-    if (c.needsSharedPalette && !sharedPalette) {
-      std::cout << "[  SKIPPED ] " << c.options << ": tarn gfx has no --shared-palette yet\n";
-      continue;
-    }
-    fs::remove_all(build_);
-    test::writeText(source_ / "main.c", std::string("#include \"assets.h\"\nint main(void) {\n"
-                                                    "  return (") +
-                                            c.uses + ") < 0;\n}\n");
-    project(std::string("tarn_add_assets(TARGET game GROUP sprites ") + c.pictures +
-            " GRAPHICS_OPTIONS " + c.options + " HEADER assets.h)\n");
-    const RunResult configured = configure();
-    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-    const RunResult built = buildThenNothing();
-    EXPECT_EQ(conversions(built.out), 1) << built.out;
+    buildGroupProgram(c);
   }
+}
+
+// Sprites sharing one palette, each picture with its own tiles, once this
+// tarn has --shared-palette.
+TEST_P(addAssets, GroupWithSharedPaletteCompiles) {
+  const RunResult help = test::runTool(TARN_PATH, {"gfx", "--help"}, source_);
+  if (help.out.find("--shared-palette ") == std::string::npos) {
+    GTEST_SKIP() << "tarn gfx has no --shared-palette yet";
+  }
+  groupPictures(source_);
+  buildGroupProgram(
+      {"GRAPHICS gfx/a.png gfx/enemies/b.png gfx/c.png", "-m sprite --shared-palette",
+       "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]"});
 }
 
 // A group whose names another asset or a picture of its own would take, a

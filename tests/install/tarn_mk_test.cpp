@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -699,49 +698,46 @@ TEST_F(tarnMk, GroupReconvertsOnceForWhatConcernsIt) {
   }
 }
 
-// A group's header, through the header of all assets, compiles in a program
-// that uses the group's shared tile set and each picture's map; with
-// --shared-palette (where this tarn has it) each picture keeps its tiles and
-// the palette is one.
-TEST_F(tarnMk, GroupHeaderCompiles) {
-  if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
-  fs::create_directories(dir_ / "gfx");
-  test::writeFile(dir_ / "gfx/a.png", picture(0xF08000FFu));
-  test::writeFile(dir_ / "gfx/b.png", halves(0x2040F0FFu, 0x20F040FFu));
-  test::writeFile(dir_ / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
-  struct Case {
-    const char* options;
-    const char* uses;  // an expression over the group's symbols
-    bool needsSharedPalette;
-  };
-  const std::vector<Case> cases = {
-      {"-m map --shared --map-layout flat",
-       "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]", false},
-      {"-m sprite --shared-palette",
-       "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.options);
-    if (c.needsSharedPalette && !gfxHas("--shared-palette")) {
-      std::cout << "[  SKIPPED ] " << c.options << ": tarn gfx has no --shared-palette yet\n";
-      continue;
-    }
-    fs::remove_all(dir_ / "tarn_assets");
-    fs::remove(dir_ / "main.o");
-    test::writeText(dir_ / "main.c", std::string("#include \"assets.h\"\nint main(void) {\n"
-                                                 "  return (") +
-                                         c.uses + ") < 0;\n}\n");
-    makefile(std::string("TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png gfx/b.png "
-                         "gfx/c.png\nTARN_GROUP_OPTIONS_sprites := ") +
-                 c.options + "\n",
-             "CFLAGS += -Wall -Werror -I$(TARN_DIR)\ngame: main.o $(TARN_OBJECTS)\n"
-             "\t$(CC) -o $@ $^\nmain.o: main.c $(TARN_HEADER)\n");
+// Builds a program whose main.c returns `uses`, an expression over the
+// symbols of the group of three pictures converted with `options`, through
+// the header of all assets; the group converts once.
+class tarnMkGroup : public tarnMk {
+ protected:
+  void buildGroupProgram(const std::string& options, const std::string& uses) {
+    if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
+    fs::create_directories(dir_ / "gfx");
+    test::writeFile(dir_ / "gfx/a.png", picture(0xF08000FFu));
+    test::writeFile(dir_ / "gfx/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+    test::writeFile(dir_ / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
+    test::writeText(dir_ / "main.c",
+                    "#include \"assets.h\"\nint main(void) {\n  return (" + uses + ") < 0;\n}\n");
+    makefile(
+        "TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png gfx/b.png gfx/c.png\n"
+        "TARN_GROUP_OPTIONS_sprites := " +
+            options + "\n",
+        "CFLAGS += -Wall -Werror -I$(TARN_DIR)\ngame: main.o $(TARN_OBJECTS)\n"
+        "\t$(CC) -o $@ $^\nmain.o: main.c $(TARN_HEADER)\n");
     const RunResult built = make();
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     EXPECT_EQ(linesWith(built.out, " gfx "), 1) << built.out;
     EXPECT_EQ(test::runTool((dir_ / "game").string(), {}, dir_.path()).status, 0);
     EXPECT_EQ(make({"-q"}).status, 0);
   }
+};
+
+// Maps sharing one tile set and palette, each with its own map.
+TEST_F(tarnMkGroup, SharedMapsCompile) {
+  buildGroupProgram("-m map --shared --map-layout flat",
+                    "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]");
+}
+
+// Sprites sharing one palette, each with its own tiles, once this tarn has
+// --shared-palette.
+TEST_F(tarnMkGroup, SharedPaletteSpritesCompile) {
+  if (!gfxHas("--shared-palette")) GTEST_SKIP() << "tarn gfx has no --shared-palette yet";
+  buildGroupProgram(
+      "-m sprite --shared-palette",
+      "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]");
 }
 
 // A group whose symbols another asset or group would define, a name that
