@@ -501,8 +501,6 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   endif()
   _tarn_claim_name(${target} "${asset}" ${name})
 
-  set(generated "${directory}/${name}.c")
-  set(header "${directory}/${name}.h")
   set(stamp "${directory}/options/${name}.txt")
   # The record names the options file, so that removing one reconverts.
   string(JOIN " " recorded tarn ${subcommand} --config "${config}" ${ARGN} -n ${name})
@@ -539,7 +537,6 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # have to name the folder for the conversion instead, and every file saved
   # there would reconvert all its assets; a missing file named in one makes
   # Ninja rerun the conversion at every build.)
-  set(converted "${directory}/options/${name}.converted")
   set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
   if(EXISTS "${path}.tarn")
     list(APPEND depends "${path}.tarn")
@@ -550,14 +547,27 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
 
   get_filename_component(folder "${path}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
+  _tarn_add_stamped_conversion(${target} "${directory}" ${name}
+                               "Converting ${shown} with tarn ${subcommand}" "${depends}"
+                               ${subcommand} --config "${config}" ${ARGN} -n ${name}
+                               -o "${directory}/${name}" "${path}")
+endfunction()
+
+# The conversion of the asset `name` by `tarn ARGN` into <name>.c and
+# <name>.h, which it adds to the target and its list of headers. The rule's
+# output is <name>.converted, touched by every conversion, and the files are
+# its byproducts (see _tarn_add_modern_asset).
+function(_tarn_add_stamped_conversion target directory name comment depends)
+  set(converted "${directory}/options/${name}.converted")
+  set(generated "${directory}/${name}.c")
+  set(header "${directory}/${name}.h")
   add_custom_command(
     OUTPUT "${converted}"
     BYPRODUCTS "${generated}" "${header}"
-    COMMAND Tarn::tarn ${subcommand} --config "${config}" ${ARGN} -n ${name}
-            -o "${directory}/${name}" "${path}"
+    COMMAND Tarn::tarn ${ARGN}
     COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
     DEPENDS ${depends}
-    COMMENT "Converting ${shown} with tarn ${subcommand}"
+    COMMENT "${comment}"
     VERBATIM)
   set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
   set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
@@ -567,8 +577,8 @@ endfunction()
 
 # Adds the pictures of a GROUP as one asset `name`, converted by one
 # `tarn gfx` call into <name>.c and <name>.h (one tile set or palette for
-# them all, with the options that ask for it). `label` names the group in
-# errors. Each picture's sections are named after the group and its stem
+# them all, with the options that ask for it); errors call it "GROUP <name>".
+# Each picture's sections are named after the group and its stem
 # (sprites_hero_tiles for hero.png in sprites), so `<name>_<stem>` is claimed
 # as well: an asset or another group that would give the same symbols is
 # refused, naming both.
@@ -608,10 +618,7 @@ function(_tarn_add_group target directory name config pictures)
     string(APPEND recorded_files "\n[options file: ${first}.tarn]")
   endif()
 
-  set(generated "${directory}/${name}.c")
-  set(header "${directory}/${name}.h")
   set(stamp "${directory}/options/${name}.txt")
-  set(converted "${directory}/options/${name}.converted")
   list(APPEND depends "${stamp}")
   string(JOIN " " recorded tarn gfx --config "${config}" ${ARGN} -n ${name} ${paths})
   file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}${recorded_files}\n")
@@ -620,21 +627,12 @@ function(_tarn_add_group target directory name config pictures)
   list(REMOVE_DUPLICATES folders)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folders})
   list(LENGTH paths count)
-  # The same stamp and byproducts as a single picture (_tarn_add_modern_asset):
-  # a kept header stays old without making the conversion run again.
-  add_custom_command(
-    OUTPUT "${converted}"
-    BYPRODUCTS "${generated}" "${header}"
-    COMMAND Tarn::tarn gfx --config "${config}" ${ARGN} -n ${name} -o "${directory}/${name}"
-            ${paths}
-    COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
-    DEPENDS ${depends}
-    COMMENT "Converting ${label} (${count} pictures) with tarn gfx"
-    VERBATIM)
-  set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
-  set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
-  target_sources(${target} PRIVATE "${generated}" "${header}" "${converted}")
-  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
+  # The same stamp and byproducts as a single picture: a kept header stays
+  # old without making the conversion run again.
+  _tarn_add_stamped_conversion(${target} "${directory}" ${name}
+                               "Converting ${label} (${count} pictures) with tarn gfx"
+                               "${depends}" gfx --config "${config}" ${ARGN} -n ${name}
+                               -o "${directory}/${name}" ${paths})
 endfunction()
 
 # The files of a folder given to GRAPHICS_DIRECTORY or PACK_DIRECTORY, as
@@ -694,17 +692,19 @@ function(_tarn_add_modern_kind target subcommand directory label list folder tex
   set(config "${directory}/options/call${call}-${subcommand}.tarn")
   file(CONFIGURE OUTPUT "${config}"
        CONTENT "# Written by tarn_add_assets(): the call-wide options of tarn ${subcommand}.\n${text}")
+  set(files)
+  if(NOT folder STREQUAL "")
+    get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT IS_DIRECTORY "${absolute}")
+      message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
+    endif()
+    _tarn_folder_files(files ${subcommand} "${absolute}")
+  endif()
   if(NOT group STREQUAL "")
     set(pictures ${list})
-    if(NOT folder STREQUAL "")
-      get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-      if(NOT IS_DIRECTORY "${absolute}")
-        message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
-      endif()
-      _tarn_folder_files(files ${subcommand} "${absolute}")
-      list(TRANSFORM files PREPEND "${folder}/")
-      list(APPEND pictures ${files})
-    endif()
+    foreach(file IN LISTS files)
+      list(APPEND pictures "${folder}/${file}")
+    endforeach()
     if(NOT pictures)
       message(FATAL_ERROR "tarn_add_assets: GROUP ${group} has no picture")
     endif()
@@ -717,21 +717,14 @@ function(_tarn_add_modern_kind target subcommand directory label list folder tex
     _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${asset}" ${name} "${config}"
                            ${words})
   endforeach()
-  if(NOT folder STREQUAL "")
-    get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    if(NOT IS_DIRECTORY "${absolute}")
-      message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
-    endif()
-    _tarn_folder_files(files ${subcommand} "${absolute}")
-    foreach(file IN LISTS files)
-      # The name comes from the path below the folder: enemies/bat.png
-      # gives enemies_bat.
-      string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
-      _tarn_identifier(name "${stem}")
-      _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
-                             "${config}" ${words})
-    endforeach()
-  endif()
+  foreach(file IN LISTS files)
+    # The name comes from the path below the folder: enemies/bat.png
+    # gives enemies_bat.
+    string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
+    _tarn_identifier(name "${stem}")
+    _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
+                           "${config}" ${words})
+  endforeach()
 endfunction()
 
 # Writes the target's HEADER with an #include of every asset header, into
