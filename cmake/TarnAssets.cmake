@@ -7,6 +7,7 @@
 #                   [GRAPHICS <file.png|bmp>...]  converted by tarn gfx
 #                   [PACK <file>...]              converted by tarn pack
 #                   [GRAPHICS_DIRECTORY <dir>]    every picture below dir, by tarn gfx
+#                   [GROUP <name>]                the call's GRAPHICS as one asset
 #                   [PACK_DIRECTORY <dir>]        every data file below dir, by tarn pack
 #                   [OPTIONS <option>...]         options of every tool, e.g. -l 1 -h 8
 #                   [IMAGE_OPTIONS <option>...]   options of Bmp2Tarn only, e.g. -bm -o 1
@@ -43,6 +44,19 @@
 # file added to or removed from the folder is converted or dropped at the
 # next build, which configures again for it. No two assets of one target,
 # of any kind, may have the same <name>: both files are named in the error.
+#
+# GROUP: every picture of the call's GRAPHICS and GRAPHICS_DIRECTORY goes to
+# one `tarn gfx` call, whose one asset is <name>.c and <name>.h, e.g.
+#   tarn_add_assets(TARGET game GROUP sprites GRAPHICS hero.png bat.png
+#                   GRAPHICS_OPTIONS -m sprite --shared-palette)
+# gives sprites_palette and sprites_hero_tiles, sprites_bat_tiles (maps:
+# GRAPHICS_OPTIONS -m map --shared --map-layout flat gives sprites_tiles and
+# sprites_hero_map, ...). <name> is a C identifier starting with a letter;
+# it and <name>_<stem> of each picture are claimed like asset names. A
+# group's header joins HEADER like any asset's. Of the pictures' own
+# options files tarn reads the first picture's only (and warns about the
+# others), so only that one is a dependency. PACK, IMAGES and DATA of the
+# same call stay assets of their own.
 #
 # Options and their precedence: IMAGE.tarn (title.png.tarn) beside an asset
 # is tarn's options file for it, and it beats the call's OPTIONS,
@@ -487,8 +501,6 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   endif()
   _tarn_claim_name(${target} "${asset}" ${name})
 
-  set(generated "${directory}/${name}.c")
-  set(header "${directory}/${name}.h")
   set(stamp "${directory}/options/${name}.txt")
   # The record names the options file, so that removing one reconverts.
   string(JOIN " " recorded tarn ${subcommand} --config "${config}" ${ARGN} -n ${name})
@@ -525,7 +537,6 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # have to name the folder for the conversion instead, and every file saved
   # there would reconvert all its assets; a missing file named in one makes
   # Ninja rerun the conversion at every build.)
-  set(converted "${directory}/options/${name}.converted")
   set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
   if(EXISTS "${path}.tarn")
     list(APPEND depends "${path}.tarn")
@@ -536,19 +547,92 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
 
   get_filename_component(folder "${path}" DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
+  _tarn_add_stamped_conversion(${target} "${directory}" ${name}
+                               "Converting ${shown} with tarn ${subcommand}" "${depends}"
+                               ${subcommand} --config "${config}" ${ARGN} -n ${name}
+                               -o "${directory}/${name}" "${path}")
+endfunction()
+
+# The conversion of the asset `name` by `tarn ARGN` into <name>.c and
+# <name>.h, which it adds to the target and its list of headers. The rule's
+# output is <name>.converted, touched by every conversion, and the files are
+# its byproducts (see _tarn_add_modern_asset).
+function(_tarn_add_stamped_conversion target directory name comment depends)
+  set(converted "${directory}/options/${name}.converted")
+  set(generated "${directory}/${name}.c")
+  set(header "${directory}/${name}.h")
   add_custom_command(
     OUTPUT "${converted}"
     BYPRODUCTS "${generated}" "${header}"
-    COMMAND Tarn::tarn ${subcommand} --config "${config}" ${ARGN} -n ${name}
-            -o "${directory}/${name}" "${path}"
+    COMMAND Tarn::tarn ${ARGN}
     COMMAND "${CMAKE_COMMAND}" -E touch "${converted}"
     DEPENDS ${depends}
-    COMMENT "Converting ${shown} with tarn ${subcommand}"
+    COMMENT "${comment}"
     VERBATIM)
   set_source_files_properties("${generated}" PROPERTIES LANGUAGE C GENERATED ON)
   set_source_files_properties("${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
   target_sources(${target} PRIVATE "${generated}" "${header}" "${converted}")
   set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADERS "${name}.h")
+endfunction()
+
+# Adds the pictures of a GROUP as one asset `name`, converted by one
+# `tarn gfx` call into <name>.c and <name>.h (one tile set or palette for
+# them all, with the options that ask for it); errors call it "GROUP <name>".
+# Each picture's sections are named after the group and its stem
+# (sprites_hero_tiles for hero.png in sprites), so `<name>_<stem>` is claimed
+# as well: an asset or another group that would give the same symbols is
+# refused, naming both.
+#
+# Dependencies: every picture, the call's options file, the tool, the
+# command line and, for a PNG or BMP sheet, the editor's JSON beside it. Of
+# the options files beside the pictures tarn reads the first picture's
+# only (it warns about the others), so that one alone is a dependency;
+# editing another changes nothing tarn writes.
+function(_tarn_add_group target directory name config pictures)
+  set(label "GROUP ${name}")
+  _tarn_claim_name(${target} "${label}" ${name})
+  set(paths)
+  set(depends "$<TARGET_FILE:Tarn::tarn>" "${config}")
+  set(recorded_files "")
+  set(folders)
+  foreach(asset IN LISTS pictures)
+    get_filename_component(path "${asset}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "tarn_add_assets: ${asset} (${label}): no such file")
+    endif()
+    get_filename_component(stem "${path}" NAME_WLE)
+    _tarn_identifier(sub "${stem}")
+    _tarn_claim_name(${target} "${asset} in ${label}" ${name}_${sub})
+    list(APPEND paths "${path}")
+    list(APPEND depends "${path}")
+    if(path MATCHES "^(.*)\\.(png|bmp)$" AND EXISTS "${CMAKE_MATCH_1}.json")
+      list(APPEND depends "${CMAKE_MATCH_1}.json")
+      string(APPEND recorded_files "\n[sheet data: ${CMAKE_MATCH_1}.json]")
+    endif()
+    get_filename_component(folder "${path}" DIRECTORY)
+    list(APPEND folders "${folder}")
+  endforeach()
+  list(GET paths 0 first)
+  if(EXISTS "${first}.tarn")
+    list(APPEND depends "${first}.tarn")
+    string(APPEND recorded_files "\n[options file: ${first}.tarn]")
+  endif()
+
+  set(stamp "${directory}/options/${name}.txt")
+  list(APPEND depends "${stamp}")
+  string(JOIN " " recorded tarn gfx --config "${config}" ${ARGN} -n ${name} ${paths})
+  file(CONFIGURE OUTPUT "${stamp}" CONTENT "${recorded}${recorded_files}\n")
+  # The first picture's options file and the sheets' JSON may appear or go
+  # after configuring: their folders' times make the build configure again.
+  list(REMOVE_DUPLICATES folders)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folders})
+  list(LENGTH paths count)
+  # The same stamp and byproducts as a single picture: a kept header stays
+  # old without making the conversion run again.
+  _tarn_add_stamped_conversion(${target} "${directory}" ${name}
+                               "Converting ${label} (${count} pictures) with tarn gfx"
+                               "${depends}" gfx --config "${config}" ${ARGN} -n ${name}
+                               -o "${directory}/${name}" ${paths})
 endfunction()
 
 # The files of a folder given to GRAPHICS_DIRECTORY or PACK_DIRECTORY, as
@@ -600,43 +684,62 @@ function(_tarn_folder_files out subcommand folder)
 endfunction()
 
 # Converts every listed file and every file of the folder of one kind,
-# through the call's generated options file.
-function(_tarn_add_modern_kind target subcommand directory label list folder text)
+# through the call's generated options file. With a `group` name, every
+# picture listed and found goes to that one asset instead.
+function(_tarn_add_modern_kind target subcommand directory label list folder text group)
   set(words ${ARGN})
   get_property(call TARGET ${target} PROPERTY TARN_ASSET_CALLS)
   set(config "${directory}/options/call${call}-${subcommand}.tarn")
   file(CONFIGURE OUTPUT "${config}"
        CONTENT "# Written by tarn_add_assets(): the call-wide options of tarn ${subcommand}.\n${text}")
-  foreach(asset IN LISTS list)
-    get_filename_component(stem "${asset}" NAME_WLE)
-    _tarn_identifier(name "${stem}")
-    _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${asset}" ${name} "${config}"
-                           ${words})
-  endforeach()
+  set(files)
   if(NOT folder STREQUAL "")
     get_filename_component(absolute "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     if(NOT IS_DIRECTORY "${absolute}")
       message(FATAL_ERROR "tarn_add_assets: ${folder}: no such folder")
     endif()
     _tarn_folder_files(files ${subcommand} "${absolute}")
-    foreach(file IN LISTS files)
-      # The name comes from the path below the folder: enemies/bat.png
-      # gives enemies_bat.
-      string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
-      _tarn_identifier(name "${stem}")
-      _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
-                             "${config}" ${words})
-    endforeach()
   endif()
+  if(NOT group STREQUAL "")
+    set(pictures ${list})
+    foreach(file IN LISTS files)
+      list(APPEND pictures "${folder}/${file}")
+    endforeach()
+    if(NOT pictures)
+      message(FATAL_ERROR "tarn_add_assets: GROUP ${group} has no picture")
+    endif()
+    _tarn_add_group(${target} "${directory}" ${group} "${config}" "${pictures}" ${words})
+    return()
+  endif()
+  foreach(asset IN LISTS list)
+    get_filename_component(stem "${asset}" NAME_WLE)
+    _tarn_identifier(name "${stem}")
+    _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${asset}" ${name} "${config}"
+                           ${words})
+  endforeach()
+  foreach(file IN LISTS files)
+    # The name comes from the path below the folder: enemies/bat.png
+    # gives enemies_bat.
+    string(REGEX REPLACE "\\.[^./]*$" "" stem "${file}")
+    _tarn_identifier(name "${stem}")
+    _tarn_add_modern_asset(${target} ${subcommand} "${directory}" "${folder}/${file}" ${name}
+                           "${config}" ${words})
+  endforeach()
 endfunction()
 
-# (Re)writes the target's HEADER with an #include of every asset header so far.
-function(_tarn_write_target_header target directory)
+# Writes the target's HEADER with an #include of every asset header, into
+# the output folder of every call. It runs once, at the end of the folder's
+# CMakeLists.txt (see _tarn_defer_target_header): written after each call, a
+# header given in the first of several calls would lose the later assets'
+# lines and get them back at every configuration, and its includers would
+# recompile each time although its text ends as it was.
+function(_tarn_write_target_header target)
   get_property(file TARGET ${target} PROPERTY TARN_ASSET_HEADER_FILE)
   if(NOT file)
     return()
   endif()
   get_property(headers TARGET ${target} PROPERTY TARN_ASSET_HEADERS)
+  get_property(directories TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES)
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" guard "${file}")
   string(TOUPPER "TARN_ASSETS_${guard}" guard)
   set(text "/* Written by tarn_add_assets() for ${target}: the headers of its assets. */\n")
@@ -645,13 +748,29 @@ function(_tarn_write_target_header target directory)
     string(APPEND text "#include \"${header}\"\n")
   endforeach()
   string(APPEND text "\n#endif\n")
-  file(CONFIGURE OUTPUT "${directory}/${file}" CONTENT "${text}")
-  target_include_directories(${target} PRIVATE "${directory}")
+  foreach(directory IN LISTS directories)
+    file(CONFIGURE OUTPUT "${directory}/${file}" CONTENT "${text}")
+    target_include_directories(${target} PRIVATE "${directory}")
+  endforeach()
+endfunction()
+
+# Notes the call's output folder for the target's HEADER and, at the
+# target's first call, defers writing the header to the end of the folder.
+function(_tarn_defer_target_header target directory)
+  set_property(TARGET ${target} APPEND PROPERTY TARN_ASSET_HEADER_DIRECTORIES "${directory}")
+  get_property(directories TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES)
+  list(REMOVE_DUPLICATES directories)
+  set_property(TARGET ${target} PROPERTY TARN_ASSET_HEADER_DIRECTORIES "${directories}")
+  get_property(deferred TARGET ${target} PROPERTY TARN_ASSET_HEADER_DEFERRED)
+  if(NOT deferred)
+    set_property(TARGET ${target} PROPERTY TARN_ASSET_HEADER_DEFERRED TRUE)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _tarn_write_target_header [[${target}]])")
+  endif()
 endfunction()
 
 function(tarn_add_assets)
   cmake_parse_arguments(PARSE_ARGV 0 ARG ""
-    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER;GRAPHICS_DIRECTORY;PACK_DIRECTORY"
+    "TARGET;IMAGE_LZ_SEARCH;DATA_LZ_SEARCH;OUTPUT_DIRECTORY;GRAPHICS_VRAM;HEADER;GRAPHICS_DIRECTORY;PACK_DIRECTORY;GROUP"
     "IMAGES;DATA;GRAPHICS;PACK;OPTIONS;IMAGE_OPTIONS;DATA_OPTIONS;GRAPHICS_OPTIONS;PACK_OPTIONS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tarn_add_assets: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
@@ -666,6 +785,18 @@ function(tarn_add_assets)
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if(NOT "C" IN_LIST languages)
     message(FATAL_ERROR "tarn_add_assets: the generated arrays are C: add C to project(... LANGUAGES)")
+  endif()
+  if(DEFINED ARG_GROUP)
+    if(NOT ARG_GROUP MATCHES "^[A-Za-z][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "tarn_add_assets: GROUP \"${ARG_GROUP}\" cannot name C arrays; give a "
+                          "C identifier that starts with a letter")
+    endif()
+    if(NOT ARG_GRAPHICS AND NOT ARG_GRAPHICS_DIRECTORY)
+      message(FATAL_ERROR "tarn_add_assets: GROUP ${ARG_GROUP} needs its pictures in GRAPHICS "
+                          "or GRAPHICS_DIRECTORY")
+    endif()
+  else()
+    set(ARG_GROUP "")
   endif()
   if(NOT DEFINED ARG_IMAGE_LZ_SEARCH)
     set(ARG_IMAGE_LZ_SEARCH 2)
@@ -723,13 +854,13 @@ function(tarn_add_assets)
       _tarn_append_entry("${label}" "GRAPHICS_VRAM OFF" wram true)
     endif()
     _tarn_add_modern_kind(${ARG_TARGET} gfx "${directory}" "${label}" "${ARG_GRAPHICS}"
-                          "${ARG_GRAPHICS_DIRECTORY}" "${text}" ${words})
+                          "${ARG_GRAPHICS_DIRECTORY}" "${text}" "${ARG_GROUP}" ${words})
   endif()
   if(ARG_PACK OR ARG_PACK_DIRECTORY)
     list(JOIN ARG_PACK_OPTIONS "|" own)
     _tarn_modern_options(text words pack "${label}" OPTIONS "${common}" PACK_OPTIONS "${own}")
     _tarn_add_modern_kind(${ARG_TARGET} pack "${directory}" "${label}" "${ARG_PACK}"
-                          "${ARG_PACK_DIRECTORY}" "${text}" ${words})
+                          "${ARG_PACK_DIRECTORY}" "${text}" "" ${words})
   endif()
 
   if(DEFINED ARG_HEADER)
@@ -742,7 +873,7 @@ function(tarn_add_assets)
     endif()
     set_property(TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_HEADER_FILE "${ARG_HEADER}")
   endif()
-  _tarn_write_target_header(${ARG_TARGET} "${directory}")
+  _tarn_defer_target_header(${ARG_TARGET} "${directory}")
 endfunction()
 
 cmake_policy(POP)

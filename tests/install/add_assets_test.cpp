@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -71,6 +72,19 @@ class installed : public testing::Environment {
 };
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new installed);
 
+int conversions(const std::string& out) {
+  int count = 0;
+  for (size_t at = 0; (at = out.find("Converting ", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// A program built on one GROUP call.
+struct GroupProgram {
+  const char* pictures;
+  const char* options;
+  const char* uses;  // an expression over the group's symbols
+};
+
 class addAssets : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -119,17 +133,26 @@ class addAssets : public testing::TestWithParam<const char*> {
 
   fs::path generated(const std::string& file) const { return build_ / "tarn_assets/game" / file; }
 
+  // Builds afresh a program whose main.c returns `program.uses` through the
+  // HEADER of one GROUP call; the group converts once.
+  void buildGroupProgram(const GroupProgram& program) {
+    fs::remove_all(build_);
+    test::writeText(source_ / "main.c", std::string("#include \"assets.h\"\nint main(void) {\n"
+                                                    "  return (") +
+                                            program.uses + ") < 0;\n}\n");
+    project(std::string("tarn_add_assets(TARGET game GROUP sprites ") + program.pictures +
+            " GRAPHICS_OPTIONS " + program.options + " HEADER assets.h)\n");
+    const RunResult configured = configure();
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    const RunResult built = buildThenNothing();
+    EXPECT_EQ(conversions(built.out), 1) << built.out;
+  }
+
   TempDir dir_;
   fs::path source_ = dir_ / "game";
   fs::path build_ = dir_ / "build";
   bool ninja_ = false;
 };
-
-int conversions(const std::string& out) {
-  int count = 0;
-  for (size_t at = 0; (at = out.find("Converting ", at)) != std::string::npos; ++at) ++count;
-  return count;
-}
 
 // An asset's own options file beats the call-wide options, also when it is
 // created, edited or removed after configuring; GRAPHICS_VRAM OFF sends
@@ -393,6 +416,157 @@ TEST_P(addAssets, AnimationFilesAreConverted) {
   if (readable) {
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     EXPECT_NE(macro(generated("walk.h"), "WALK_TILE_COUNT"), "");
+  }
+}
+
+// A picture of 8x8 pixels whose left half is `left` and right half `right`.
+Bytes halves(uint32_t left, uint32_t right) {
+  std::vector<uint32_t> rgba;
+  for (int i = 0; i < 64; ++i) rgba.push_back(i % 8 < 4 ? left : right);
+  return test::makeRgbaPng(8, 8, rgba);
+}
+
+// A GROUP's pictures go to one conversion, which each change concerning the
+// group runs once: a pixel edit in any picture, the call's options, the
+// list, the first picture's options file (created, edited or removed after
+// configuring). Another picture's options file, which tarn does not read,
+// converts nothing; a header left as it was recompiles no includer.
+TEST_P(addAssets, GroupReconvertsOnceForWhatConcernsIt) {
+  test::writeFile(source_ / "a.png", picture(0xF08000FFu));
+  test::writeFile(source_ / "b.png", halves(0x2040F0FFu, 0x20F040FFu));
+  test::writeFile(source_ / "c.png", picture(0x808080FFu));
+  test::writeFile(source_ / "hero.png", picture(0x2040F0FFu));
+  test::writeText(source_ / "main.c",
+                  "#include \"assets.h\"\n"
+                  "int main(void) { return sprites_b_map[0] + SPRITES_TILE_COUNT == 0; }\n");
+  const auto calls = [](const std::string& pictures, const std::string& options) {
+    return "tarn_add_assets(TARGET game GRAPHICS hero.png HEADER assets.h)\n"
+           "tarn_add_assets(TARGET game GROUP sprites GRAPHICS " +
+           pictures + "\n  GRAPHICS_OPTIONS -m map --shared --map-layout flat" + options + ")\n";
+  };
+  project(calls("a.png b.png", ""));
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const RunResult first = buildThenNothing();
+  EXPECT_EQ(conversions(first.out), 2) << first.out;
+  EXPECT_NE(first.out.find("Converting GROUP sprites (2 pictures) with tarn gfx"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(test::readText(generated("assets.h")).find("#include \"sprites.h\""),
+            std::string::npos);
+  EXPECT_EQ(macro(generated("sprites.h"), "SPRITES_MAP_LAYOUT"), "\"flat\"");
+  const fs::path includer = build_ / "CMakeFiles/game.dir/main.c.o";
+  ASSERT_TRUE(fs::exists(includer));
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int conversions;  // of the group; hero.png never converts again
+    bool recompiles;  // main.c, through a changed header
+  };
+  const std::vector<Step> steps = {
+      {"pixel edit in the second picture, same header",
+       [&] { test::writeFile(source_ / "b.png", halves(0x2040F0FFu, 0xF0F0F0FFu)); }, 1, false},
+      {"call options", [&] { project(calls("a.png b.png", " -z rle")); }, 1, true},
+      {"a picture more", [&] { project(calls("a.png b.png c.png", " -z rle")); }, 1, true},
+      {"first picture's options file created",
+       [&] { test::writeText(source_ / "a.png.tarn", "compress = none\n"); }, 1, true},
+      {"first picture's options file edited",
+       [&] { test::writeText(source_ / "a.png.tarn", "compress = lz77\n"); }, 1, true},
+      {"second picture's options file, which tarn does not read",
+       [&] { test::writeText(source_ / "b.png.tarn", "compress = huff8\n"); }, 0, false},
+      {"first picture's options file removed", [&] { fs::remove(source_ / "a.png.tarn"); }, 1,
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto before = fs::last_write_time(includer);
+    step.change();
+    const RunResult built = buildThenNothing();
+    EXPECT_EQ(conversions(built.out), step.conversions) << built.out;
+    EXPECT_EQ(built.out.find("hero.png"), std::string::npos) << built.out;
+    EXPECT_EQ(fs::last_write_time(includer) != before, step.recompiles) << built.out;
+  }
+  EXPECT_NE(test::readText(generated("sprites.h")).find("sprites_c_map["), std::string::npos);
+}
+
+// Three pictures, one of them in a folder below, for the groups' programs.
+void groupPictures(const fs::path& source) {
+  fs::create_directories(source / "gfx/enemies");
+  test::writeFile(source / "gfx/a.png", picture(0xF08000FFu));
+  test::writeFile(source / "gfx/enemies/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+  test::writeFile(source / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
+}
+
+// A group's header compiles through HEADER in a program that uses its
+// symbols, for pictures listed or found in a folder, maps sharing a tile set.
+TEST_P(addAssets, GroupHeaderCompiles) {
+  groupPictures(source_);
+  const std::vector<GroupProgram> cases = {
+      {"GRAPHICS gfx/a.png gfx/enemies/b.png gfx/c.png", "-m map --shared --map-layout flat",
+       "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]"},
+      {"GRAPHICS_DIRECTORY gfx", "-m map --shared --map-layout flat",
+       "sprites_palette[0] + sprites_a_map[0] + sprites_b_map[0] + sprites_c_map[0]"},
+  };
+  for (const GroupProgram& c : cases) {
+    SCOPED_TRACE(std::string(c.pictures) + " " + c.options);
+    buildGroupProgram(c);
+  }
+}
+
+// Sprites sharing one palette, each picture with its own tiles, once this
+// tarn has --shared-palette.
+TEST_P(addAssets, GroupWithSharedPaletteCompiles) {
+  const RunResult help = test::runTool(TARN_PATH, {"gfx", "--help"}, source_);
+  if (help.out.find("--shared-palette ") == std::string::npos) {
+    GTEST_SKIP() << "tarn gfx has no --shared-palette yet";
+  }
+  groupPictures(source_);
+  buildGroupProgram(
+      {"GRAPHICS gfx/a.png gfx/enemies/b.png gfx/c.png", "-m sprite --shared-palette",
+       "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]"});
+}
+
+// A group whose names another asset or a picture of its own would take, a
+// name that cannot name arrays and a group without pictures are refused
+// when configuring, naming both sides.
+TEST_P(addAssets, GroupRefusals) {
+  fs::create_directories(source_ / "other");
+  for (const char* file : {"a.png", "b.png", "other/a.png", "sprites_a.png", "sprites.png"}) {
+    test::writeFile(source_ / file, picture(0x2040F0FFu));
+  }
+  test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
+  struct Case {
+    const char* calls;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"tarn_add_assets(TARGET game GRAPHICS sprites_a.png)\n"
+       "tarn_add_assets(TARGET game GROUP sprites GRAPHICS a.png)\n",
+       "two assets of game are named sprites_a: sprites_a.png and a.png in GROUP sprites"},
+      {"tarn_add_assets(TARGET game GROUP sprites GRAPHICS a.png)\n"
+       "tarn_add_assets(TARGET game GRAPHICS sprites.png)\n",
+       "two assets of game are named sprites: GROUP sprites and sprites.png"},
+      {"tarn_add_assets(TARGET game GROUP sprites GRAPHICS a.png other/a.png)\n",
+       "two assets of game are named sprites_a: a.png in GROUP sprites and other/a.png in GROUP "
+       "sprites"},
+      {"tarn_add_assets(TARGET game GROUP 2d GRAPHICS a.png)\n",
+       "GROUP \"2d\" cannot name C arrays"},
+      {"tarn_add_assets(TARGET game GROUP sprites PACK a.png)\n",
+       "GROUP sprites needs its pictures in GRAPHICS or GRAPHICS_DIRECTORY"},
+      {"tarn_add_assets(TARGET game GROUP sprites GRAPHICS a.png missing.png)\n",
+       "missing.png (GROUP sprites): no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls);
+    fs::remove_all(build_);
+    project(c.calls);
+    const RunResult configured = configure();
+    EXPECT_NE(configured.status, 0);
+    const std::string said = configured.out + configured.err;
+    // CMake wraps long messages; compare with the breaks taken out.
+    const std::string flat = std::regex_replace(said, std::regex(R"(\s+)"), " ");
+    EXPECT_NE(flat.find(c.message), std::string::npos) << said;
   }
 }
 
