@@ -99,6 +99,17 @@ std::string checkTiles(const AnimationInfo& info, int64_t tileCount) {
   return {};
 }
 
+// The report is read by people: "1 tick" and "once", not "1 ticks" and "1 times".
+std::string ticksText(uint32_t ticks) {
+  return std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks");
+}
+
+std::string repeatText(int64_t repeat) {
+  if (repeat == 0) return "forever";
+  if (repeat == 1) return "once";
+  return std::to_string(repeat) + " times";
+}
+
 }  // namespace
 
 AnimationReadResult readAnimation(const AssetHeader& header,
@@ -167,7 +178,7 @@ std::string animationReport(const AnimationInfo& info) {
                      std::to_string(info.tilesPerFrame) + " tiles" +
                      (info.firstTile.empty() ? "" : ", equal frames stored once") + "\n";
   for (size_t f = 0; f < info.frameCount; ++f) {
-    text += "  frame " + std::to_string(f) + ": " + std::to_string(info.ticks[f]) + " ticks";
+    text += "  frame " + std::to_string(f) + ": " + ticksText(info.ticks[f]);
     if (!info.firstTile.empty()) text += ", first tile " + std::to_string(info.firstTile[f]);
     text += "\n";
   }
@@ -175,8 +186,7 @@ std::string animationReport(const AnimationInfo& info) {
     text += "tag " + tag.identifier + ": frames " + std::to_string(tag.first) + " to " +
             std::to_string(tag.first + tag.count - 1) + ", " +
             std::string(kDirections[static_cast<size_t>(tag.direction)]) + ", " +
-            (tag.repeat == 0 ? std::string("forever") : std::to_string(tag.repeat) + " times") +
-            "\n";
+            repeatText(tag.repeat) + "\n";
   }
   return text;
 }

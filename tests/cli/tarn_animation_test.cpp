@@ -638,10 +638,10 @@ TEST(AnimationUnpack, PreviewShowsEveryFrameAndVerboseTellsTheTags) {
     const auto first = [&](size_t f) { return dedupe ? firsts[f] : std::string(); };
     EXPECT_EQ(run.out, std::string("frames: 4 of 4 tiles") +
                            (dedupe ? ", equal frames stored once" : "") + "\n" +
-                           "  frame 0: 6 ticks" + first(0) + "\n" + "  frame 1: 1 ticks" +
-                           first(1) + "\n" + "  frame 2: 15 ticks" + first(2) + "\n" +
-                           "  frame 3: 60 ticks" + first(3) + "\n" +
-                           "tag FALL: frames 0 to 3, ping-pong reversed, 1 times\n"
+                           "  frame 0: 6 ticks" + first(0) + "\n" + "  frame 1: 1 tick" + first(1) +
+                           "\n" + "  frame 2: 15 ticks" + first(2) + "\n" + "  frame 3: 60 ticks" +
+                           first(3) + "\n" +
+                           "tag FALL: frames 0 to 3, ping-pong reversed, once\n"
                            "tag WALK: frames 0 to 1, forward, forever\n"
                            "tag RUN_FAST: frames 1 to 3, reverse, 2 times\n"
                            "tag JUMP: frames 2 to 3, ping-pong, forever\n"

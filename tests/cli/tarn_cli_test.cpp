@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{
             "UnknownGfxOption", {"gfx", "--tile-size", "8", "a.png"}, 1, "", "--tile-size"},
         CommandLineCase{"OptionWithoutValue", {"gfx", "a.png", "--bpp"}, 1, "", "--bpp"},
-        CommandLineCase{"NoImage", {"gfx"}, 1, "", "IMAGE is required"},
+        CommandLineCase{"NoImage", {"gfx"}, 1, "", "tarn gfx: IMAGE is required"},
+        CommandLineCase{"NoHeader", {"unpack"}, 1, "", "tarn unpack: HEADER is required"},
         CommandLineCase{"FlagWithBadValue", {"pack", "--vram=maybe", "x.bin"}, 1, "", "--vram"}),
     [](const testing::TestParamInfo<CommandLineCase>& info) {
       return std::string(info.param.name);

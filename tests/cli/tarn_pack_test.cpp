@@ -300,7 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         {},
                         "",
-                        "tarn pack: data.dat.tarn:1: unknown option 'no-options-file'\n"}),
+                        "tarn pack: data.dat.tarn:1: unknown option 'no-options-file'\n"},
+        OptionsFileCase{"WriteConfigIsNotAFileOption",
+                        "write-config = other.tarn\n",
+                        "",
+                        {},
+                        "",
+                        "tarn pack: data.dat.tarn:1: unknown option 'write-config'\n"}),
     [](const testing::TestParamInfo<OptionsFileCase>& info) {
       return std::string(info.param.name);
     });

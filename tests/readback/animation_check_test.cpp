@@ -127,7 +127,7 @@ TEST(AnimationRead, TagsAndTablesAreRead) {
   EXPECT_EQ(animationReport(read.info),
             "frames: 2 of 2 tiles, equal frames stored once\n"
             "  frame 0: 3 ticks, first tile 2\n"
-            "  frame 1: 1 ticks, first tile 0\n"
+            "  frame 1: 1 tick, first tile 0\n"
             "tag WALK: frames 0 to 1, ping-pong, forever\n"
             "tag A_FIRST: frames 1 to 1, reverse, 7 times\n");
 }

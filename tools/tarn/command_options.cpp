@@ -131,6 +131,10 @@ std::string OptionOrigins::prefix(std::span<const std::string_view> names) const
 
 namespace {
 
+bool isFileChoosingOption(std::string_view name) {
+  return std::ranges::find(kFileChoosingOptions, name) != std::end(kFileChoosingOptions);
+}
+
 /// "" when `path` is a regular file (or missing, for the reader to report),
 /// else why it is not read: opening a FIFO would wait for a writer, and a
 /// device or socket may never end.
@@ -158,8 +162,9 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
   if (!config.ok) return path + ":" + std::to_string(config.errorLine) + ": " + config.reason;
   for (const ConfigEntry& entry : config.entries) {
     GivenOption option{entry.option, entry.value, path + ":" + std::to_string(entry.line)};
-    // Which files are read is the command line's to say: files do not chain.
-    if (entry.option == "config" || entry.option == "no-options-file") {
+    // Which files are read, or written, is the command line's to say: files
+    // do not chain, and a write-config line would be dropped unseen.
+    if (isFileChoosingOption(entry.option)) {
       return option.where + ": unknown option '" + entry.option + "'";
     }
     bool isFlag = false;
@@ -202,15 +207,11 @@ std::string readOptionFiles(std::span<const std::string> configPaths, const std:
 
 std::string writeOptionsFile(std::string_view command, const std::string& path,
                              std::span<const GivenOption> given) {
-  const auto leftOut = [](std::string_view name) {
-    return std::find(std::begin(kFileChoosingOptions), std::end(kFileChoosingOptions), name) !=
-           std::end(kFileChoosingOptions);
-  };
   std::string text = "# Written by tarn " + std::string(command) +
                      " --write-config: options for --config, one a line.\n";
   for (size_t i = 0; i < given.size(); ++i) {
     const GivenOption& option = given[i];
-    if (leftOut(option.name)) continue;
+    if (isFileChoosingOption(option.name)) continue;
     // A later value of the same option replaces this one when read back, so
     // only the last is written, in its place among the others.
     const auto later = [&](const GivenOption& other) { return other.name == option.name; };

@@ -71,6 +71,8 @@ std::function<std::string(const std::string&)> inRange(uint64_t low, uint64_t hi
 }
 
 void run(const UnpackOptions& options) {
+  // Checked here rather than by the parser, so the message reads as gfx's and pack's.
+  if (options.header.empty()) fail("HEADER is required");
   UnpackRequest request;
   request.header = options.header;
   if (request.header.extension() != ".h") {
@@ -108,8 +110,7 @@ void addUnpackCommand(CLI::App& app) {
   CLI::App* unpack =
       app.add_subcommand("unpack", "decode and check tarn's output; preview pictures");
   unpack->add_option("HEADER", options->header, "BASE.h, beside BASE.c, BASE.s or BASE.*.bin")
-      ->type_name("")
-      ->required();
+      ->type_name("");
   unpack
       ->add_option("-o,--output", options->output,
                    "preview (BASE.preview.png); pack: the decoded data")
