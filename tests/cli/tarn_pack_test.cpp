@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         "",
                         "tarn pack: data.dat.tarn:1: bad value 'maybe' for vram: a flag takes "
-                        "true or false\n"},
+                        "true or false (yes or no, on or off, 1 or 0)\n"},
         OptionsFileCase{"ConfigIsNotAnOptionOfAFile",
                         "config = other.tarn\n",
                         "",

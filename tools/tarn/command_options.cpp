@@ -174,7 +174,7 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
       bool on = true;
       if (!entry.bare && !parseFlagValue(entry.value, on)) {
         return option.where + ": bad value " + quotedValue(entry.value) + " for " + entry.option +
-               ": a flag takes true or false";
+               ": a flag takes true or false (yes or no, on or off, 1 or 0)";
       }
       option.value = on ? "true" : "false";
     }
