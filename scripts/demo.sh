@@ -25,10 +25,10 @@ tools=$PWD/build/tools/tools
     # The modern tool's samples are drawn by a small program (examples/make_samples.cpp).
     "${CXX:-c++}" -std=c++20 -O2 -o make_samples ../../examples/make_samples.cpp -lpng
     ./make_samples
-    "$tools/tarn/tarn" gfx -m sprite --metatile 2x2 -z lz77-vram hero.png
-    echo "tarn gfx -m sprite --metatile 2x2 -z lz77-vram hero.png  ->  $demo/hero.c, $demo/hero.h"
-    "$tools/tarn/tarn" gfx -m map --map-layout flat -z lz77-vram level.png
-    echo "tarn gfx -m map --map-layout flat -z lz77-vram level.png  ->  $demo/level.c, $demo/level.h"
+    "$tools/tarn/tarn" gfx -m sprite --metatile 2x2 -z lz77 hero.png
+    echo "tarn gfx -m sprite --metatile 2x2 -z lz77 hero.png  ->  $demo/hero.c, $demo/hero.h"
+    "$tools/tarn/tarn" gfx -m map --map-layout flat -z lz77 level.png
+    echo "tarn gfx -m map --map-layout flat -z lz77 level.png  ->  $demo/level.c, $demo/level.h"
     "$tools/tarn/tarn" unpack -o level.preview.png level.h >/dev/null
     echo "tarn unpack level.h  ->  $demo/level.preview.png"
   fi
