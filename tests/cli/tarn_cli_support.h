@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "decode/block.h"
-#include "graphics/indexed_image.h"
 #include "graphics/read_picture.h"
 #include "support/test_support.h"
 
@@ -65,13 +64,16 @@ inline void expectSamePixels(const Bytes& picture, const Bytes& preview) {
   const auto pixelOf = [](const Picture& p, size_t i) {
     return p.kind == PictureKind::indexed ? p.palette[p.indices[i]] : p.pixels[i];
   };
+  const auto fifteen = [](const Rgba& c) {
+    return (c.red >> 3) | (c.green >> 3) << 5 | (c.blue >> 3) << 10;
+  };
   for (size_t i = 0; i < size_t{source.picture.width} * source.picture.height; ++i) {
     const Rgba want = pixelOf(source.picture, i), got = pixelOf(shown.picture, i);
     const bool clear = want.alpha == 0 || (source.picture.kind == PictureKind::indexed &&
                                            source.picture.indices[i] == 0);
     ASSERT_EQ(got.alpha == 0, clear) << "pixel " << i;
     if (!clear) {
-      ASSERT_EQ(color15(got), color15(want)) << "pixel " << i;
+      ASSERT_EQ(fifteen(got), fifteen(want)) << "pixel " << i;
     }
   }
 }

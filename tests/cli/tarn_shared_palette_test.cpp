@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/tarn_cli_support.h"
+#include "graphics/indexed_image.h"
 #include "support/png_writer.h"
 
 #ifdef TARN_PATH
