@@ -151,7 +151,10 @@ GraphicsResult convertSharedPalette(std::span<const Picture> pictures,
   }
   std::vector<Picture> shared;
   for (const IndexedImage& image : indexed.images) shared.push_back(asPicture(image));
-  return convertEach(shared, each);
+  GraphicsResult result = convertEach(shared, each);
+  // Fitting opens a bank only for a tile that needs it: the call uses them all.
+  if (result.ok && each.givenPalette) result.output.banksUsed = result.output.paletteBanks;
+  return result;
 }
 
 }  // namespace tarn

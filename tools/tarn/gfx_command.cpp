@@ -438,13 +438,15 @@ struct GfxCommand {
   }
 
   /// "pictures P, tiles CUT -> KEPT, banks B, psnr5 Q dB": tiles in every
-  /// mode but bitmap, banks in map mode, psnr5 when the colours were reduced.
+  /// mode but bitmap, banks in map mode and wherever tiles took banks (with
+  /// --shared-palette the call's), psnr5 when the colours were reduced.
   std::string pictureSummary(const GraphicsOptions& given, const GraphicsOutput& out) const {
     std::string text = "pictures " + std::to_string(images.size());
     if (given.mode != GraphicsMode::bitmap) {
       text += ", tiles " + std::to_string(out.cellCount) + " -> " + std::to_string(out.tileCount);
     }
-    if (given.mode == GraphicsMode::map || !out.unitBanks.empty())
+    if (given.mode == GraphicsMode::map || !out.unitBanks.empty() ||
+        (given.sharedPalette && out.banksUsed != 0))
       text += ", banks " + std::to_string(out.banksUsed);
     return text + psnrSummary(out.psnr5);
   }
