@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -81,6 +82,22 @@ std::vector<std::string> gfx(std::vector<std::string> options, const std::vector
   return options;
 }
 
+// The colours of threePictures as a .hex palette of two banks: entry 0
+// of each transparent, A and B in the first, three more to fill it, C.
+std::string threePicturesPalette() {
+  std::string text = "000000\n";
+  const auto line = [&](uint32_t n) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", colour(n) >> 8);
+    text += std::string(hex) + "\n";
+  };
+  for (uint32_t n = 1; n <= 12; ++n) line(n);
+  for (uint32_t n = 200; n < 203; ++n) line(n);
+  text += "000000\n";
+  for (uint32_t n = 40; n < 45; ++n) line(n);
+  return text;
+}
+
 // Three pictures of three colour sets, 17 colours in all (more than one
 // 4 bpp palette holds, two banks hold them: A and B together, C apart).
 std::vector<Named> threePictures() {
@@ -104,10 +121,14 @@ TEST(TarnSharedPalette, EveryPictureRendersBackThroughTheOnePalette) {
       {"bitmap", {"-m", "bitmap"}, "BITMAP", ""},
       {"map", {"-m", "map", "--map-layout", "flat"}, "MAP", "1"},
       {"map in banks", {"-m", "map", "--map-layout", "flat", "--palette-banks", "4"}, "MAP", "2"},
+      {"given palette", {"-m", "bitmap", "--palette", "given.hex"}, "BITMAP", ""},
+      {"given palette in banks", {"-m", "tiles", "--palette", "given.hex"}, "TILES", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    const std::string palette = threePicturesPalette();
+    test::writeFile(dir / "given.hex", Bytes(palette.begin(), palette.end()));
     const std::vector<Named> pictures = threePictures();
     const test::RunResult converted = runTarn(gfx(c.options, pictures, dir), dir.path());
     ASSERT_EQ(converted.status, 0) << converted.err;
@@ -245,10 +266,11 @@ TEST(TarnSharedPalette, TheUnionHoldsAtMost255Colours) {
 
 TEST(TarnSharedPalette, BanksAreFittedAcrossThePictures) {
   // A and B, 8 colours each, need a bank each; every picture uses A, B or
-  // both, so the call needs 2 banks, where converting alone needs 2 + 1 + 2.
+  // both, so the call needs 2 banks, where converting alone needs 1 + 2 + 2.
+  // The first picture alone holds B only: A's bank comes from the others.
   const ColourSet a = run(1, 8), b = run(100, 8);
-  const std::vector<Named> pictures = {{"one.png", tilesPng(2, {a, b})},
-                                       {"two.png", tilesPng(2, {b, b})},
+  const std::vector<Named> pictures = {{"one.png", tilesPng(2, {b, b})},
+                                       {"two.png", tilesPng(2, {a, b})},
                                        {"three.png", tilesPng(2, {b, a})}};
   const std::vector<std::string> banked = {"-b", "4", "--palette-banks", "16", "--bank-base", "3"};
   TempDir dir;
@@ -259,15 +281,15 @@ TEST(TarnSharedPalette, BanksAreFittedAcrossThePictures) {
   std::map<std::string, std::string> macros = headerMacros(readText(dir / "art.h"));
   EXPECT_EQ(macros["ART_PALETTE_BANKS"], "2");
   EXPECT_EQ(macros["ART_BANK_BASE"], "3");
-  // The bank numbers include the base; two's tiles share one bank, B's.
-  const Bytes one = readFile(dir / "art.one.banks.bin");
+  // The bank numbers include the base; one's tiles share one bank, B's.
+  const Bytes two = readFile(dir / "art.two.banks.bin");
   const Bytes three = readFile(dir / "art.three.banks.bin");
-  ASSERT_EQ(one.size(), 2u);
-  EXPECT_NE(one[0], one[1]);
-  EXPECT_EQ(three, Bytes({one[1], one[0]}));
-  EXPECT_EQ(macros["ART_TWO_BANK"], std::to_string(one[1]));
-  EXPECT_FALSE(fs::exists(dir / "art.two.banks.bin"));
-  for (const uint8_t bank : one) EXPECT_TRUE(bank == 3 || bank == 4) << int{bank};
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_NE(two[0], two[1]);
+  EXPECT_EQ(three, Bytes({two[1], two[0]}));
+  EXPECT_EQ(macros["ART_ONE_BANK"], std::to_string(two[1]));
+  EXPECT_FALSE(fs::exists(dir / "art.one.banks.bin"));
+  for (const uint8_t bank : two) EXPECT_TRUE(bank == 3 || bank == 4) << int{bank};
 
   uint32_t alone = 0;
   for (const Named& picture : pictures) {
@@ -284,10 +306,10 @@ TEST(TarnSharedPalette, BanksAreFittedAcrossThePictures) {
 
   // -v checks each picture's tiles against its bank: a table pointing a
   // tile past the palette's banks is caught and the picture named.
-  test::writeFile(dir / "art.one.banks.bin", Bytes{one[0], 15});
+  test::writeFile(dir / "art.two.banks.bin", Bytes{two[0], 15});
   const test::RunResult verified = runTarn({"unpack", "-v", "art.h"}, dir.path());
   EXPECT_NE(verified.status, 0);
-  EXPECT_NE(verified.err.find("ONE: tile 1 uses colour"), std::string::npos) << verified.err;
+  EXPECT_NE(verified.err.find("TWO: tile 1 uses colour"), std::string::npos) << verified.err;
 }
 
 TEST(TarnSharedPalette, RefusedCalls) {
