@@ -7,6 +7,7 @@
 #include "graphics/background.h"
 #include "graphics/indexed_image.h"
 #include "graphics/reduce_colours.h"
+#include "graphics/shared_palette.h"
 #include "graphics/tile_banks.h"
 #include "graphics/tiles.h"
 
@@ -65,10 +66,12 @@ GraphicsResult checkModeOnly(const GraphicsOptions& options) {
 GraphicsResult checkModeOptions(std::span<const Picture> pictures, const GraphicsOptions& options) {
   const bool map = options.mode == GraphicsMode::map;
   if (pictures.empty()) return refuse<GraphicsResult>("no image given");
-  if (pictures.size() > 1 && !(map && options.shared)) {
+  if (pictures.size() > 1 && !(map && options.shared) && !options.sharedPalette) {
     // In map mode the fault is the --shared not given, which has no origin.
-    return refuseFor("several images are converted together only in map mode with --shared",
-                     map ? OptionNames{} : OptionNames{"mode"});
+    return refuseFor(
+        "several images are converted together only with --shared-palette, or in map mode "
+        "with --shared",
+        map ? OptionNames{} : OptionNames{"mode"});
   }
   if (options.mode != GraphicsMode::sprite &&
       (options.metatileWidth != 1 || options.metatileHeight != 1)) {
@@ -295,6 +298,7 @@ GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptio
 }
 
 GraphicsResult convertMode(std::span<const Picture> pictures, const GraphicsOptions& options) {
+  if (options.sharedPalette) return convertSharedPalette(pictures, options);
   switch (options.mode) {
     case GraphicsMode::tiles:
     case GraphicsMode::sprite:

@@ -68,6 +68,9 @@ struct GraphicsOptions {
   bool mergeColors = false;
   /// How the colour sets of tiles or sprites are fitted into banks.
   BankRule bankRule = BankRule::fewest;
+  /// Several pictures (tiles, sprite, 8 bpp bitmap or map mode), each
+  /// converted on its own but all to one palette (shared_palette.h).
+  bool sharedPalette = false;
 
   // Map mode, unless said otherwise; refused in the other modes. Several pictures need `shared`.
   std::optional<Reduction> reduce;  ///< default flips where the layout has flip bits, else tiles
@@ -121,6 +124,10 @@ struct GraphicsOutput {
   /// Lines for standard error (no line ends), e.g. padding. Each warning
   /// for picture k of several starts with "image k+1: ".
   std::vector<std::string> warnings;
+  /// With `sharedPalette`: one output per picture, in order, holding its
+  /// tiles, bitmap or map, its sizes, counts and banks; the palette is in
+  /// the outer output alone.
+  std::vector<GraphicsOutput> pictures;
 };
 
 /// The long names of the options (as "palette-banks") whose values a

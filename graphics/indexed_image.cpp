@@ -119,6 +119,7 @@ IndexedResult indexColors(std::span<const Picture> pictures, const IndexOptions&
         "the picture has " + std::to_string(distinct) + " colours after conversion to 15 bits; " +
         std::to_string(kMaxEntries - 1) + " fit beside the transparent index 0");
     refused.tooManyColors = true;
+    refused.colorCount = static_cast<uint32_t>(distinct);
     return refused;
   }
   for (IndexedImage& image : result.images) image.palette = palette;

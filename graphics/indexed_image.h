@@ -70,6 +70,8 @@ struct IndexedResult {
   /// When !ok: refused for more colours than a palette holds, the one
   /// refusal the transparent options have no part in.
   bool tooManyColors = false;
+  /// When tooManyColors: the distinct 15-bit colours counted, index 0 apart.
+  uint32_t colorCount = 0;
 };
 
 /// Indexes one picture (images holds one image).

@@ -170,6 +170,15 @@ AssetHeaderResult parseAssetHeader(std::string_view text) {
     }
     if (!header.prefix.empty() && section != "_MAP") break;
   }
+  // Several pictures to one palette: NAME_PICTURES marks the prefix, which
+  // its NAME_PALETTE ends in, though each picture's NAME_<STEM>_TILES is
+  // found first.
+  for (const std::string& p : prefixes) {
+    constexpr std::string_view kPalette = "_PALETTE";
+    if (!endsWith(p, kPalette) || p.size() <= kPalette.size()) continue;
+    const std::string named = p.substr(0, p.size() - kPalette.size());
+    if (macros.contains(named + "_PICTURES")) header.prefix = named;
+  }
   if (header.prefix.empty()) {
     fail(result, "no section named TILES, PALETTE, BITMAP, MAP or DATA");
     return result;

@@ -410,6 +410,81 @@ PreviewResult renderMaps(const AssetHeader& header,
   return result;
 }
 
+// One picture's tiles, sprites, bitmap or map (or a shared tile set's maps).
+PreviewResult renderPicture(const AssetHeader& header,
+                            const std::map<std::string, std::vector<uint8_t>>& sections,
+                            const RenderSettings& settings, PixelBudget& pixels) {
+  const std::vector<uint8_t>* palette = find(sections, "PALETTE");
+  for (const auto& [key, bytes] : sections) {
+    if (key == "MAP" || key.ends_with("_MAP"))
+      return renderMaps(header, sections, settings, pixels);
+  }
+  if (const std::vector<uint8_t>* bitmap = find(sections, "BITMAP")) {
+    return renderBitmap(header, *bitmap, palette, pixels);
+  }
+  if (const std::vector<uint8_t>* tiles = find(sections, "TILES")) {
+    return renderTiles(header, sections, *tiles, palette, settings, pixels);
+  }
+  return fromError("no picture: the asset has no TILES, BITMAP or MAP section");
+}
+
+// The picture sections' suffixes; with several pictures to one palette each
+// picture's sections are <STEM>_ and one of these.
+constexpr std::array<std::string_view, 4> kPictureParts{"_TILES", "_BITMAP", "_MAP", "_BANKS"};
+
+// The stems of a shared palette's pictures, in the header's order: the
+// part before _TILES or _BITMAP (every picture has one of them).
+std::vector<std::string> pictureStems(const AssetHeader& header) {
+  std::vector<std::string> stems;
+  for (const HeaderSection& section : header.sections) {
+    for (const std::string_view part : {kPictureParts[0], kPictureParts[1]}) {
+      if (section.key.size() > part.size() && section.key.ends_with(part))
+        stems.push_back(section.key.substr(0, section.key.size() - part.size()));
+    }
+  }
+  return stems;
+}
+
+// Several pictures to one palette (NAME_PICTURES): each is rendered as an
+// asset of its own, seeing its sections and NAME_<STEM>_ counts under the
+// plain names, over the counts the pictures share, and the one palette.
+PreviewResult renderSharedPalette(const AssetHeader& header,
+                                  const std::map<std::string, std::vector<uint8_t>>& sections,
+                                  const RenderSettings& settings, PixelBudget& pixels) {
+  const std::vector<std::string> stems = pictureStems(header);
+  Counts counts(header);
+  const uint32_t pictures = counts.need("PICTURES", 1, 65535);
+  if (!counts.error().empty()) return fromError(counts.error());
+  if (stems.size() != pictures) {
+    return fromError(header.prefix + "_PICTURES is " + std::to_string(pictures) +
+                     ", the header has " + std::to_string(stems.size()) + " pictures");
+  }
+  PreviewResult result;
+  for (const std::string& stem : stems) {
+    AssetHeader view = header;
+    view.prefix = header.prefix + "_" + stem;
+    const std::string own = stem + "_";
+    for (const auto& [suffix, value] : header.counts) {
+      if (suffix.starts_with(own)) view.counts[suffix.substr(own.size())] = value;
+    }
+    std::map<std::string, std::vector<uint8_t>> viewed;
+    if (const auto palette = sections.find("PALETTE"); palette != sections.end())
+      viewed.insert(*palette);
+    for (const std::string_view part : kPictureParts) {
+      const auto found = sections.find(stem + std::string(part));
+      if (found != sections.end()) viewed[std::string(part.substr(1))] = found->second;
+    }
+    PreviewResult one = renderPicture(view, viewed, settings, pixels);
+    if (!one.ok) return fromError(stem + ": " + one.reason);
+    for (PreviewImage& image : one.images) {
+      image.name = stem;
+      result.images.push_back(std::move(image));
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
 }  // namespace
 
 std::array<uint8_t, 4> rgbaOf(uint16_t color) {
@@ -426,17 +501,8 @@ PreviewResult renderPreviews(const AssetHeader& header,
                      std::to_string(palette->size()));
   }
   PixelBudget pixels(settings.maxPixels);
-  for (const auto& [key, bytes] : sections) {
-    if (key == "MAP" || key.ends_with("_MAP"))
-      return renderMaps(header, sections, settings, pixels);
-  }
-  if (const std::vector<uint8_t>* bitmap = find(sections, "BITMAP")) {
-    return renderBitmap(header, *bitmap, palette, pixels);
-  }
-  if (const std::vector<uint8_t>* tiles = find(sections, "TILES")) {
-    return renderTiles(header, sections, *tiles, palette, settings, pixels);
-  }
-  return fromError("no picture: the asset has no TILES, BITMAP or MAP section");
+  if (header.count("PICTURES")) return renderSharedPalette(header, sections, settings, pixels);
+  return renderPicture(header, sections, settings, pixels);
 }
 
 }  // namespace tarn

@@ -68,11 +68,14 @@ std::string addPreviews(const UnpackRequest& request, const SectionBytesResult& 
   for (const PreviewImage& image : previews.images) {
     PngResult png = encodePng(image.width, image.height, image.rgba);
     if (!png.ok) return "cannot make the preview: " + png.reason;
-    // The stem as the map's symbol or file spells it: "Level1" of Level1_map.
+    // The stem as the picture's symbol or file spells it: "Level1" of Level1_map.
     std::string stem = image.name;
-    if (const auto spelled = stored.spelling.find(stem + "_MAP");
-        spelled != stored.spelling.end()) {
-      stem = spelled->second.substr(0, stem.size());
+    for (const char* part : {"_MAP", "_TILES", "_BITMAP"}) {
+      if (const auto spelled = stored.spelling.find(stem + part);
+          spelled != stored.spelling.end()) {
+        stem = spelled->second.substr(0, stem.size());
+        break;
+      }
     }
     const fs::path path = previewPath(request, base, stem);
     result.report += path.string() + ": " + std::to_string(image.width) + "x" +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decode/block.h"
+#include "graphics/read_picture.h"
 #include "support/test_support.h"
 
 namespace tarn::test {
@@ -49,6 +50,32 @@ inline Bytes decodeStages(Bytes stored, size_t stages) {
     stored = std::move(decoded.data);
   }
   return stored;
+}
+
+/// The pixels of `picture` and of a `preview` rendered from its conversion
+/// agree: transparent where the picture is (an indexed picture's index 0
+/// too, as on the console), else the same 15-bit colour.
+inline void expectSamePixels(const Bytes& picture, const Bytes& preview) {
+  const PictureResult source = readPicture(picture);
+  const PictureResult shown = readPicture(preview);
+  ASSERT_TRUE(source.ok && shown.ok) << source.reason << shown.reason;
+  ASSERT_EQ(shown.picture.width, source.picture.width);
+  ASSERT_EQ(shown.picture.height, source.picture.height);
+  const auto pixelOf = [](const Picture& p, size_t i) {
+    return p.kind == PictureKind::indexed ? p.palette[p.indices[i]] : p.pixels[i];
+  };
+  const auto fifteen = [](const Rgba& c) {
+    return (c.red >> 3) | (c.green >> 3) << 5 | (c.blue >> 3) << 10;
+  };
+  for (size_t i = 0; i < size_t{source.picture.width} * source.picture.height; ++i) {
+    const Rgba want = pixelOf(source.picture, i), got = pixelOf(shown.picture, i);
+    const bool clear = want.alpha == 0 || (source.picture.kind == PictureKind::indexed &&
+                                           source.picture.indices[i] == 0);
+    ASSERT_EQ(got.alpha == 0, clear) << "pixel " << i;
+    if (!clear) {
+      ASSERT_EQ(fifteen(got), fifteen(want)) << "pixel " << i;
+    }
+  }
 }
 
 }  // namespace tarn::test

@@ -98,29 +98,11 @@ void convert(const TempDir& dir, std::vector<std::string> args) {
   ASSERT_EQ(run.status, 0) << run.err;
 }
 
-// The pixels of `picture` and of the preview `tarn unpack` renders from
-// `header` agree: transparent where the picture is, else the same 15-bit colour.
+// The pixels of `picture` and of the preview `tarn unpack` renders from `header` agree.
 void expectPreviewShows(const TempDir& dir, const std::string& header, const Bytes& picture) {
   const test::RunResult run = runTarn({"unpack", header, "-o", "preview.png"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  const PictureResult source = readPicture(picture);
-  const PictureResult shown = readPicture(readFile(dir / "preview.png"));
-  ASSERT_TRUE(source.ok && shown.ok) << source.reason << shown.reason;
-  ASSERT_EQ(shown.picture.width, source.picture.width);
-  ASSERT_EQ(shown.picture.height, source.picture.height);
-  const auto pixelOf = [](const Picture& p, size_t i) {
-    return p.kind == PictureKind::indexed ? p.palette[p.indices[i]] : p.pixels[i];
-  };
-  for (size_t i = 0; i < size_t{source.picture.width} * source.picture.height; ++i) {
-    const Rgba want = pixelOf(source.picture, i), got = pixelOf(shown.picture, i);
-    // Index 0 of an indexed picture is transparent on the console.
-    const bool clear = want.alpha == 0 || (source.picture.kind == PictureKind::indexed &&
-                                           source.picture.indices[i] == 0);
-    ASSERT_EQ(got.alpha == 0, clear) << "pixel " << i;
-    if (!clear) {
-      ASSERT_EQ(color15(got), color15(want)) << "pixel " << i;
-    }
-  }
+  test::expectSamePixels(picture, readFile(dir / "preview.png"));
 }
 
 TEST(TarnBanks, FewestBanksWhereFirstFitNeedsMore) {

@@ -198,7 +198,9 @@ TEST(ConvertMap, SharedImagesShareOneTileSetAndPalette) {
   options.shared = false;
   const GraphicsResult refused = convertGraphics(pictures, options);
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.reason, "several images are converted together only in map mode with --shared");
+  EXPECT_EQ(refused.reason,
+            "several images are converted together only with --shared-palette, or in map mode with "
+            "--shared");
 }
 
 Picture noisePicture(uint32_t width, uint32_t height, uint32_t colours) {

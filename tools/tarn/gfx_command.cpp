@@ -1,5 +1,6 @@
 #include "tools/tarn/gfx_command.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -189,6 +190,10 @@ std::string applyShared(GfxSettings& s, std::string_view v) {
   s.graphics.shared = v == "true";
   return {};
 }
+std::string applySharedPalette(GfxSettings& s, std::string_view v) {
+  s.graphics.sharedPalette = v == "true";
+  return {};
+}
 std::string applyQuantize(GfxSettings& s, std::string_view v) {
   s.graphics.quantize = v == "true";
   return {};
@@ -245,7 +250,7 @@ std::string applyDedupeFrames(GfxSettings& s, std::string_view v) {
 }
 
 using Row = OptionRow<GfxSettings>;
-constexpr std::array<Row, 40> kOptions{{
+constexpr std::array<Row, 41> kOptions{{
     {"-o,--output", "output", "BASE", "path without extension (default: IMAGE's name)",
      &applyBase<GfxSettings>},
     {"-n,--name", "name", "NAME", "symbol prefix (default: BASE's file name)",
@@ -326,6 +331,10 @@ constexpr std::array<Row, 40> kOptions{{
      &applyBankBase},
     {"--bank-rule", "bank-rule", "RULE", "fewest (default) or first-fit banks", &applyBankRule},
     {"--shared", "shared", "", "map: one tile set and palette for all IMAGEs", &applyShared},
+    {"--shared-palette", "shared-palette", "",
+     "one palette for all IMAGEs, each with its own\n"
+     "tiles, bitmap or map (NAME_<stem>_...)",
+     &applySharedPalette},
     {"--verbose", "verbose", "", "one line on standard output: tiles, banks, sizes", &applyVerbose},
     {"--frame", "frame", "N", "Aseprite: the frame read (default 0)", &applyFrame},
     {"--layer", "layer", "NAME", "Aseprite: take this layer (or group); repeatable", &applyLayer},
@@ -336,9 +345,9 @@ constexpr std::array<Row, 40> kOptions{{
     {"--dedupe-frames", "dedupe-frames", "", "sprite: store equal frames once", &applyDedupeFrames},
 }};
 
-constexpr std::array<std::string_view, 9> kFlags{
-    "wram",    "no-header",     "blank-tile", "shared",       "no-options-file",
-    "verbose", "dedupe-frames", "quantize",   "merge-colours"};
+constexpr std::array<std::string_view, 10> kFlags{
+    "wram",    "no-header",     "blank-tile", "shared",        "no-options-file",
+    "verbose", "dedupe-frames", "quantize",   "merge-colours", "shared-palette"};
 
 Compression sectionCompression(const GfxSettings& s, Section section) {
   if (s.own[indexOf(section)]) return *s.own[indexOf(section)];
@@ -379,6 +388,11 @@ struct GfxCommand {
         pictures.push_back(readImage(settings.animation, image, file));
       }
     }
+    if (frames && settings.graphics.sharedPalette) {
+      commandFailed(kCommand,
+                    "--shared-palette takes still pictures; an animation's frames are "
+                    "converted without it");
+    }
     if (settings.animation.dedupe && !frames) {
       commandFailed(kCommand,
                     "--dedupe-frames is for animations: an Aseprite file, or a sheet "
@@ -387,8 +401,8 @@ struct GfxCommand {
     GraphicsResult converted = convertGraphics(pictures, settings.graphics);
     const std::string& input = images.front();
     if (!converted.ok) {
-      commandFailed(kCommand, (images.size() == 1 ? input : "the images") + ": " +
-                                  origins.prefix(converted.options) + converted.reason);
+      commandFailed(kCommand,
+                    picturesNamed() + ": " + origins.prefix(converted.options) + converted.reason);
     }
     for (const std::string& warning : converted.output.warnings) {
       commandWarning(kCommand, input + ": " + warning);
@@ -398,26 +412,41 @@ struct GfxCommand {
     if (frames) tables = animationTables(settings, *frames, converted.output);
     const std::string base = outputBase(settings.out, input);
     std::vector<std::string> summary{pictureSummary(settings.graphics, converted.output)};
-    Asset asset = makeAsset(settings, origins, converted.output, base, summary);
+    const bool sharedPalette = settings.graphics.sharedPalette;
+    Asset asset = sharedPalette
+                      ? makeSharedPaletteAsset(settings, origins, converted.output, base, summary)
+                      : makeAsset(settings, origins, converted.output, base, summary);
     if (tables) {
       if (std::string bad = addAnimationTables(*tables, asset); !bad.empty()) {
         commandFailed(kCommand, input + ": " + bad);
       }
     }
-    addBankTable(converted.output, settings.graphics.bankBase, asset);
+    if (!sharedPalette) addBankTable(converted.output, settings.graphics.bankBase, asset);
     writeAsset(kCommand, asset, settings.out, base, input,
                exportedPalette(settings, converted.output, asset.name, base));
     if (settings.verbose) printSummary(kCommand, input, summary);
   }
 
+  /// Who a refusal concerns: the one image; with --shared-palette every
+  /// image by name, since the palette is theirs together; else "the images".
+  std::string picturesNamed() const {
+    if (images.size() == 1) return images.front();
+    if (!options.isSet("shared-palette")) return "the images";
+    std::string names;
+    for (const std::string& image : images) names += (names.empty() ? "" : ", ") + image;
+    return names;
+  }
+
   /// "pictures P, tiles CUT -> KEPT, banks B, psnr5 Q dB": tiles in every
-  /// mode but bitmap, banks in map mode, psnr5 when the colours were reduced.
+  /// mode but bitmap, banks in map mode and wherever tiles took banks (with
+  /// --shared-palette the call's), psnr5 when the colours were reduced.
   std::string pictureSummary(const GraphicsOptions& given, const GraphicsOutput& out) const {
     std::string text = "pictures " + std::to_string(images.size());
     if (given.mode != GraphicsMode::bitmap) {
       text += ", tiles " + std::to_string(out.cellCount) + " -> " + std::to_string(out.tileCount);
     }
-    if (given.mode == GraphicsMode::map || !out.unitBanks.empty())
+    if (given.mode == GraphicsMode::map || !out.unitBanks.empty() ||
+        (given.sharedPalette && out.banksUsed != 0))
       text += ", banks " + std::to_string(out.banksUsed);
     return text + psnrSummary(out.psnr5);
   }
@@ -456,14 +485,23 @@ struct GfxCommand {
     if (out.unitBanks.empty()) return;
     asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
     asset.counts.push_back({"BANK_BASE", bankBase});
-    if (out.banksUsed <= 1) {
-      asset.counts.push_back({"BANK", out.unitBanks.front()});
+    addPictureBanks(out, "", asset);
+  }
+
+  /// One picture's banks: NAME_<stem>_banks, or NAME_<STEM>_BANK when all
+  /// its units take one (no stem: the asset's one picture).
+  static void addPictureBanks(const GraphicsOutput& out, const std::string& stem, Asset& asset) {
+    if (out.unitBanks.empty()) return;
+    const std::string macro = stem.empty() ? "" : upperCase(stem) + "_";
+    if (std::all_of(out.unitBanks.begin(), out.unitBanks.end(),
+                    [&](uint8_t bank) { return bank == out.unitBanks.front(); })) {
+      asset.counts.push_back({macro + "BANK", out.unitBanks.front()});
       return;
     }
     AssetSection table;
-    table.symbol = asset.name + "_banks";
-    table.macroPrefix = upperCase(asset.name) + "_BANKS";
-    table.binSuffix = ".banks.bin";
+    table.symbol = asset.name + "_" + (stem.empty() ? "" : stem + "_") + "banks";
+    table.macroPrefix = upperCase(asset.name) + "_" + macro + "BANKS";
+    table.binSuffix = "." + (stem.empty() ? "" : stem + ".") + "banks.bin";
     table.bytes = out.unitBanks;
     table.decodedSize = static_cast<uint32_t>(out.unitBanks.size());
     asset.sections.push_back(std::move(table));
@@ -677,22 +715,99 @@ struct GfxCommand {
       asset.counts.push_back({"MAP_HEIGHT", out.maps.front().height});
     }
     const bool shared = settings.graphics.shared;
-    std::vector<std::string> stems;
+    const std::vector<std::string> stems =
+        shared ? imageStems(asset.name, "map") : std::vector<std::string>(out.maps.size());
     for (size_t i = 0; i < out.maps.size(); ++i) {
-      const std::string stem = shared ? makeIdentifier(fileStem(images[i])) : "";
-      for (size_t j = 0; j < stems.size(); ++j) {
-        if (stems[j] == stem) {
-          commandFailed(kCommand, images[j] + " and " + images[i] + " would both name their map " +
-                                      asset.name + "_" + stem + "_map");
-        }
-      }
-      stems.push_back(stem);
+      const std::string& stem = stems[i];
       asset.sections.push_back(add(Section::map, out.maps[i].bytes, asset.name, stem));
       if (shared) {
         const std::string upper = upperCase(stem);
         asset.counts.push_back({upper + "_MAP_WIDTH", out.maps[i].width});
         asset.counts.push_back({upper + "_MAP_HEIGHT", out.maps[i].height});
       }
+    }
+    return asset;
+  }
+
+  /// Each image's stem as an identifier; refused when two images would
+  /// name their sections alike (NAME_<stem>_<what>).
+  std::vector<std::string> imageStems(const std::string& name, std::string_view what) const {
+    std::vector<std::string> stems;
+    for (size_t i = 0; i < images.size(); ++i) {
+      const std::string stem = makeIdentifier(fileStem(images[i]));
+      for (size_t j = 0; j < stems.size(); ++j) {
+        if (stems[j] == stem) {
+          commandFailed(kCommand, images[j] + " and " + images[i] + " would both name their " +
+                                      std::string(what) + " " + name + "_" + stem + "_" +
+                                      std::string(what));
+        }
+      }
+      stems.push_back(stem);
+    }
+    return stems;
+  }
+
+  /// --shared-palette: the one palette and its counts under NAME, then each
+  /// picture's sections and counts under NAME_<stem> (NAME_<STEM>_WIDTH, ...).
+  /// NAME_PICTURES tells a reader how many there are.
+  Asset makeSharedPaletteAsset(const GfxSettings& settings, const OptionOrigins& origins,
+                               const GraphicsOutput& out, const std::string& base,
+                               std::vector<std::string>& summary) const {
+    Asset asset;
+    asset.name = assetName(settings.out, base);
+    asset.source = std::filesystem::path(images.front()).filename().string();
+    asset.tool = "tarn gfx";
+    const GraphicsMode mode = settings.graphics.mode;
+    const GraphicsOptions& given = settings.graphics;
+    const std::vector<std::string> stems =
+        imageStems(asset.name, mode == GraphicsMode::bitmap ? "bitmap"
+                               : mode == GraphicsMode::map  ? "map"
+                                                            : "tiles");
+    if (!out.palette.empty())
+      asset.sections.push_back(
+          section(settings, origins, Section::palette, out.palette, asset.name, "", summary));
+    asset.counts = {{"PICTURES", static_cast<uint32_t>(out.pictures.size())},
+                    {"BPP", out.bpp},
+                    {"PALETTE_COUNT", out.paletteCount}};
+    const bool banked = std::any_of(out.pictures.begin(), out.pictures.end(),
+                                    [](const GraphicsOutput& p) { return !p.unitBanks.empty(); });
+    if (banked || mode == GraphicsMode::map) {
+      asset.counts.push_back({"PALETTE_BANKS", out.paletteBanks});
+      asset.counts.push_back({"BANK_BASE", given.bankBase});
+    }
+    if (mode == GraphicsMode::sprite) {
+      asset.counts.push_back({"METATILE_WIDTH", given.metatileWidth});
+      asset.counts.push_back({"METATILE_HEIGHT", given.metatileHeight});
+    }
+    if (mode == GraphicsMode::map) {
+      asset.counts.push_back({"TILE_BASE", given.tileBase});
+      asset.texts.push_back({"MAP_LAYOUT", std::string(mapLayoutName(given.layout))});
+    }
+    for (size_t i = 0; i < out.pictures.size(); ++i) {
+      const GraphicsOutput& picture = out.pictures[i];
+      const std::string& stem = stems[i];
+      const std::string upper = upperCase(stem) + "_";
+      const auto add = [&](Section which, const std::vector<uint8_t>& bytes) {
+        asset.sections.push_back(
+            section(settings, origins, which, bytes, asset.name, stem, summary));
+      };
+      if (mode == GraphicsMode::bitmap) {
+        add(Section::bitmap, picture.bitmap);
+      } else {
+        add(Section::tiles, picture.tiles);
+      }
+      if (mode == GraphicsMode::map) add(Section::map, picture.maps.front().bytes);
+      asset.counts.push_back({upper + "WIDTH", picture.width});
+      asset.counts.push_back({upper + "HEIGHT", picture.height});
+      if (mode != GraphicsMode::bitmap) {
+        asset.counts.push_back({upper + "TILE_COUNT", picture.tileCount});
+        asset.counts.push_back({upper + "SPRITE_TILES", picture.spriteTiles});
+      }
+      if (mode == GraphicsMode::map) {
+        asset.counts.push_back({upper + "MAP_WIDTH", picture.maps.front().width});
+        asset.counts.push_back({upper + "MAP_HEIGHT", picture.maps.front().height});
+      }
+      addPictureBanks(picture, stem, asset);
     }
     return asset;
   }
