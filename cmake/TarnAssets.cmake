@@ -349,6 +349,7 @@ endmacro()
 # list of its words joined by '|'.
 function(_tarn_modern_options out_text out_words subcommand label)
   set(text "")
+  set(inputs)
   set(chain)
   set(chain_words)
   set(command_line)
@@ -455,6 +456,13 @@ function(_tarn_modern_options out_text out_words subcommand label)
         message(FATAL_ERROR "tarn_add_assets: ${word} is not allowed: the function names the "
                             "output and needs the C form with its header")
       endif()
+      if(key STREQUAL "palette" OR key STREQUAL "sheet-data")
+        # A file the options name: tarn runs in the build folder, so it is
+        # given as an absolute path (relative ones count from the calling
+        # CMakeLists' folder), and it is a dependency of every conversion.
+        get_filename_component(value "${value}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND inputs "${value}")
+      endif()
       if(key IN_LIST _TARN_COMMAND_LINE_OPTIONS)
         if(has_value)
           list(APPEND command_line "--${key}" "${value}")
@@ -476,6 +484,9 @@ function(_tarn_modern_options out_text out_words subcommand label)
   endif()
   set(${out_text} "${text}" PARENT_SCOPE)
   set(${out_words} "${command_line}" PARENT_SCOPE)
+  # The files the options name, which the conversions of the call depend on
+  # (read by _tarn_add_modern_asset and _tarn_add_group).
+  set(_tarn_option_inputs "${inputs}" PARENT_SCOPE)
 endfunction()
 
 # Refuses a second asset of `target` named `name`, naming both files, then
@@ -537,7 +548,7 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # have to name the folder for the conversion instead, and every file saved
   # there would reconvert all its assets; a missing file named in one makes
   # Ninja rerun the conversion at every build.)
-  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}")
+  set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}" ${_tarn_option_inputs})
   if(EXISTS "${path}.tarn")
     list(APPEND depends "${path}.tarn")
   endif()
@@ -592,7 +603,7 @@ function(_tarn_add_group target directory name config pictures)
   set(label "GROUP ${name}")
   _tarn_claim_name(${target} "${label}" ${name})
   set(paths)
-  set(depends "$<TARGET_FILE:Tarn::tarn>" "${config}")
+  set(depends "$<TARGET_FILE:Tarn::tarn>" "${config}" ${_tarn_option_inputs})
   set(recorded_files "")
   set(folders)
   foreach(asset IN LISTS pictures)

@@ -388,6 +388,28 @@ TEST_P(addAssets, SheetDataReconvertsItsPicture) {
   }
 }
 
+// A palette file the call's options name is read from the calling folder
+// (tarn itself runs in the build folder) and is a dependency of every
+// conversion of the call: an edit reconverts them, and their palette is the
+// file's.
+TEST_P(addAssets, PaletteFileOfTheOptionsIsADependency) {
+  test::writeFile(source_ / "hero.png", picture(0xF08000FFu));
+  fs::create_directories(source_ / "art");
+  // Entry 0 is the backdrop; the picture's black and orange follow.
+  test::writeText(source_ / "art/master.hex", "000000\n000000\nf08000\n");
+  test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
+  project("tarn_add_assets(TARGET game GRAPHICS hero.png GRAPHICS_OPTIONS --palette "
+          "art/master.hex)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  buildThenNothing();
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "3");
+  test::writeText(source_ / "art/master.hex", "000000\n000000\nf08000\n102030\n");
+  const RunResult built = buildThenNothing();
+  EXPECT_EQ(conversions(built.out), 1) << built.out;
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "4");
+}
+
 // Animation files, listed or found in the folder, are converted by tarn gfx
 // like any picture; where this tarn cannot read them yet, the conversions
 // are there all the same.
