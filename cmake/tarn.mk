@@ -176,6 +176,10 @@ endef
 tarn_options_variable_gfx := TARN_GFX_OPTIONS
 tarn_options_variable_pack := TARN_PACK_OPTIONS
 tarn_options_file = $(TARN_DIR)/$(1)-options.tarn
+# The files an options file that tarn wrote names (a palette, a sheet's
+# data): prerequisites of the conversions that read it, so an edit
+# reconverts them.
+tarn_named_files = $(wildcard $(shell sed -n 's/^\(palette\|sheet-data\) = //p' $(1) 2>/dev/null))
 define tarn_write_options
 $(if $(tarn_executable),,$(error tarn.mk: TARN: no program $(tarn_program) found))
 $(shell mkdir -p $(TARN_DIR))
@@ -209,7 +213,7 @@ $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once,
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
 $(if $(call tarn_kept,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(4).command),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(wildcard $(2).tarn) $(call tarn_sheet_data,$(1),$(2))
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(call tarn_named_files,$(call tarn_options_file,$(1))) $(wildcard $(2).tarn) $(call tarn_sheet_data,$(1),$(2))
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 	@touch $$@
@@ -270,7 +274,7 @@ $(if $(tarn_base_owner_$(call tarn_group_base,$(1))),$(error tarn.mk: group $(1)
 tarn_base_owner_$(call tarn_group_base,$(1)) := group $(1)
 tarn_command_group_$(1) := $(call tarn_group_command,$(1))
 $(if $(call tarn_kept,$(call tarn_group_stamp_text,$(1)),$(call tarn_group_base,$(1)).command),,$(shell mkdir -p $(TARN_DIR))$(file >$(call tarn_group_base,$(1)).command,$(call tarn_group_stamp_text,$(1))))
-$(call tarn_group_base,$(1)).stamp: $(TARN_GROUP_$(1)) $(call tarn_group_base,$(1)).command $(tarn_executable) $(call tarn_options_file,gfx) $(call tarn_group_options,$(1)) $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn) $(call tarn_group_sheets,$(1))
+$(call tarn_group_base,$(1)).stamp: $(TARN_GROUP_$(1)) $(call tarn_group_base,$(1)).command $(tarn_executable) $(call tarn_options_file,gfx) $(call tarn_group_options,$(1)) $(call tarn_named_files,$(call tarn_options_file,gfx) $(call tarn_group_options,$(1))) $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn) $(call tarn_group_sheets,$(1))
 	@mkdir -p $$(@D)
 	$$(tarn_command_group_$(1))
 	@touch $$@

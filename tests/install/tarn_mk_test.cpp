@@ -171,6 +171,8 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
     int pack;  // by tarn pack
   };
   const auto none = [](const fs::path&) {};
+  // A palette for --palette: the backdrop, then the picture's black and orange.
+  test::writeText(dir_ / "art.hex", "000000\n000000\nf08000\n");
   const std::vector<Case> cases = {
       {"nothing changed", {}, none, 0, 0},
       {"graphics options", {"TARN_GFX_OPTIONS=-z rle"}, none, 1, 0},
@@ -212,6 +214,13 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
        [](const fs::path& dir) { fs::remove(dir / "gfx/hero.json"); },
        1,
        0},
+      {"palette given", {"TARN_GFX_OPTIONS=--palette art.hex"}, none, 1, 0},
+      {"palette edited",
+       {"TARN_GFX_OPTIONS=--palette art.hex"},
+       [](const fs::path& dir) { renew(dir / "art.hex"); },
+       1,
+       0},
+      {"palette no longer given", {}, none, 1, 0},
   };
   const RunResult first = make();
   ASSERT_EQ(first.status, 0) << first.err;
