@@ -396,6 +396,8 @@ struct GivenCase {
   /// The photo in greys, which one bank holds nearest: written at the
   /// depth asked (8 when none is) all the same.
   bool grey = false;
+  /// --palette-size: the entries written, and the only candidates.
+  uint32_t paletteSize = 0;
 };
 
 void PrintTo(const GivenCase& c, std::ostream* os) {
@@ -420,10 +422,14 @@ TEST_P(QuantizeGivenTest, EveryUnitTakesTheNearestEntriesOfItsBestBank) {
   }
   test::writeFile(dir / "photo.png", test::makeRgbaPng(kWidth, kHeight, source));
   test::writeText(dir / "master.gpl", given.text);
-  const test::RunResult run =
-      runTarn(with(with({"gfx", "-f", "bin", "--quantize", "--palette", "master.gpl"}, c.args),
-                   {"photo.png"}),
-              dir.path());
+  std::vector<std::string> args =
+      with({"gfx", "-f", "bin", "--quantize", "--palette", "master.gpl"}, c.args);
+  std::vector<uint16_t> entries = given.colors;
+  if (c.paletteSize != 0) {
+    args = with(args, {"--palette-size", std::to_string(c.paletteSize)});
+    entries.resize(c.paletteSize);
+  }
+  const test::RunResult run = runTarn(with(args, {"photo.png"}), dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(runTarn({"unpack", "photo.h"}, dir.path()).status, 0);
@@ -431,7 +437,7 @@ TEST_P(QuantizeGivenTest, EveryUnitTakesTheNearestEntriesOfItsBestBank) {
   ASSERT_EQ(preview.pixels.size(), source.size());
 
   Bytes written;
-  for (const uint16_t color : given.colors) {
+  for (const uint16_t color : entries) {
     written.push_back(static_cast<uint8_t>(color));
     written.push_back(static_cast<uint8_t>(color >> 8));
   }
@@ -439,14 +445,14 @@ TEST_P(QuantizeGivenTest, EveryUnitTakesTheNearestEntriesOfItsBestBank) {
 
   // The candidate entries of each bank.
   std::vector<std::vector<uint16_t>> banks;
-  for (size_t i = 0; i < given.colors.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     if (c.unit == 0 && i == 0) continue;
     if (c.unit != 0 && i % 16 == 0) {
       banks.emplace_back();
       continue;
     }
     if (banks.empty()) banks.emplace_back();
-    banks.back().push_back(given.colors[i]);
+    banks.back().push_back(entries[i]);
   }
   const uint32_t unitW = c.unit != 0 ? c.unit : kWidth, unitH = c.unit != 0 ? c.unit : kHeight;
   std::set<uint32_t> banksUsed;
@@ -490,9 +496,9 @@ TEST_P(QuantizeGivenTest, EveryUnitTakesTheNearestEntriesOfItsBestBank) {
       banksUsed.insert(static_cast<uint32_t>(*bank));
     }
   }
-  // The picture's three gradients reach all three ramps.
+  // The picture's three gradients reach every ramp offered.
   if (c.unit != 0 && !c.grey) {
-    EXPECT_EQ(banksUsed.size(), 3u);
+    EXPECT_EQ(banksUsed.size(), banks.size());
   }
   if (c.args.empty() || c.args.front() == "-b" || c.args.front() == "--dither") {
     EXPECT_EQ(readFile(dir / "photo.tiles.bin").size(),
@@ -505,6 +511,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GivenCase{"Tiles8", {}, 0}, GivenCase{"Tiles8Grey", {}, 0, false, true},
         GivenCase{"Tiles4Grey", {"-b", "4"}, 8, false, true},
+        GivenCase{"Tiles4TwoBanksOfThree", {"-b", "4"}, 8, false, false, 32},
+        GivenCase{"Tiles8PaletteSize", {}, 0, false, false, 24},
         GivenCase{"Tiles8Diffusion", {"--dither", "diffusion"}, 0, true},
         GivenCase{"Bitmap8", {"-m", "bitmap", "-b", "8"}, 0}, GivenCase{"Map8", kFlatMap, 0},
         GivenCase{"Tiles4", {"-b", "4"}, 8},
