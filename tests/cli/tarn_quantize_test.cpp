@@ -110,6 +110,21 @@ std::map<std::string, Bytes> outputs(const TempDir& dir, const std::string& inpu
   return files;
 }
 
+// `args` on art.png in `plain`, and with --quantize (and a dither, which
+// must not act either) in `reduced`: the same report and the same files,
+// no PSNR5 since nothing was reduced.
+void expectUnreduced(const std::vector<std::string>& args, const TempDir& plain,
+                     const TempDir& reduced) {
+  const test::RunResult without = runTarn(with(args, {"art.png"}), plain.path());
+  const test::RunResult withQuantize =
+      runTarn(with(args, {"--quantize", "--dither", "diffusion", "art.png"}), reduced.path());
+  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(withQuantize.status, 0) << withQuantize.err;
+  EXPECT_EQ(withQuantize.out, without.out);
+  EXPECT_EQ(withQuantize.out.find("psnr5"), std::string::npos);
+  EXPECT_EQ(outputs(reduced, "art.png"), outputs(plain, "art.png"));
+}
+
 struct FitCase {
   const char* name;
   std::vector<std::string> args;
@@ -130,15 +145,7 @@ TEST_P(QuantizeFitTest, APictureThatFitsIsConvertedByteForByteAsWithout) {
   const Bytes png = test::makeRgbaPng(kWidth, kHeight, fewColors(c.colors));
   test::writeFile(plain / "art.png", png);
   test::writeFile(reduced / "art.png", png);
-  const std::vector<std::string> args = with({"gfx", "--verbose"}, c.args);
-  const test::RunResult without = runTarn(with(args, {"art.png"}), plain.path());
-  const test::RunResult withQuantize =
-      runTarn(with(args, {"--quantize", "--dither", "diffusion", "art.png"}), reduced.path());
-  ASSERT_EQ(without.status, 0) << without.err;
-  ASSERT_EQ(withQuantize.status, 0) << withQuantize.err;
-  EXPECT_EQ(withQuantize.out, without.out);
-  EXPECT_EQ(withQuantize.out.find("psnr5"), std::string::npos);
-  EXPECT_EQ(outputs(reduced, "art.png"), outputs(plain, "art.png"));
+  expectUnreduced(with({"gfx", "--verbose"}, c.args), plain, reduced);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -561,13 +568,7 @@ TEST(QuantizeGiven, ExactWhenTheColoursAreThePalettesAndRefusedWithoutTheOption)
     }
     const std::vector<std::string> args =
         with({"gfx", "--verbose", "--palette", "master.gpl"}, mode);
-    const test::RunResult without = runTarn(with(args, {"art.png"}), plain.path());
-    const test::RunResult withQuantize =
-        runTarn(with(args, {"--quantize", "--dither", "diffusion", "art.png"}), reduced.path());
-    ASSERT_EQ(without.status, 0) << without.err;
-    ASSERT_EQ(withQuantize.status, 0) << withQuantize.err;
-    EXPECT_EQ(withQuantize.out, without.out);
-    EXPECT_EQ(outputs(reduced, "art.png"), outputs(plain, "art.png"));
+    expectUnreduced(args, plain, reduced);
 
     const test::RunResult lacking = runTarn(with(args, {"art.png"}), refused.path());
     EXPECT_EQ(lacking.status, 1);
