@@ -306,7 +306,7 @@ GraphicsResult givenMap(const std::vector<IndexedImage>& images, Cells& cells,
     banks = matchGivenPalette(cells.indices, 1, source, *options.givenPalette, settings.bpp,
                               cells.origins, images.size());
   }
-  if (!banks.ok) return refuseFor(banks.reason, {"palette"});
+  if (!banks.ok) return refuseGivenColors(banks.reason);
   const uint32_t highestBank =
       banks.unitBank.empty() ? 0 : *std::max_element(banks.unitBank.begin(), banks.unitBank.end());
   if (settings.bpp == 4 && options.bankBase + highestBank >= kMaxBanks) {

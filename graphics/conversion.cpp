@@ -148,10 +148,8 @@ GraphicsResult convertBankedTiles(std::span<const uint8_t> indices, uint32_t wid
     banks = fitCellBanks(cells, cellsPerUnit, palette, places, 1, options.bankRule,
                          std::min(options.paletteBanks, room));
   }
-  if (!banks.ok) {
-    return refuseFor(banks.reason, given ? OptionNames{"palette"}
-                                         : OptionNames{"palette-banks", "bank-base", "bank-rule"});
-  }
+  if (!banks.ok && given) return refuseGivenColors(banks.reason);
+  if (!banks.ok) return refuseFor(banks.reason, {"palette-banks", "bank-base", "bank-rule"});
   GraphicsResult result;
   GraphicsOutput& out = result.output;
   if (bpp == 4) {
@@ -273,7 +271,7 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   if (options.mergeColors) mergeEqualColors(image);
   if (options.givenPalette) {
     if (std::string reason = matchGivenBitmap(image, *options.givenPalette); !reason.empty())
-      return refuseFor(reason, {"palette"});
+      return refuseGivenColors(reason);
   }
   const uint32_t capacity =
       options.givenPalette ? static_cast<uint32_t>(options.givenPalette->size()) : 256;

@@ -163,4 +163,14 @@ inline GraphicsResult refuseColors(std::string reason, OptionNames options) {
   return result;
 }
 
+/// A refusal for colours a given palette lacks (the `palette` option at
+/// fault): the reason names the reduction to its nearest entries as the
+/// way out.
+inline GraphicsResult refuseGivenColors(std::string reason) {
+  GraphicsResult result =
+      refuseFor(std::move(reason) + "; --quantize takes the nearest entries", {"palette"});
+  result.tooManyColors = true;
+  return result;
+}
+
 }  // namespace tarn

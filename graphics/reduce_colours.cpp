@@ -78,10 +78,31 @@ ReducedColours refused(GraphicsResult refusal) {
   return reduced;
 }
 
+// A given palette takes the place of the fitting: at 4 bpp its runs of 16
+// entries are the banks and every unit (an 8x8 tile, a sprite in sprite
+// mode) takes the one of least error; at 8 bpp the whole palette is one
+// bank. Entries past --palette-size are not written, so they are no
+// candidates either.
+QuantizeOptions givenQuantizing(const GraphicsOptions& options, const Target& target) {
+  QuantizeOptions quantizing;
+  quantizing.dither = options.dither;
+  const std::vector<uint16_t>& given = *options.givenPalette;
+  const size_t entries =
+      options.paletteSize != 0 ? std::min<size_t>(options.paletteSize, given.size()) : given.size();
+  quantizing.givenPalette.assign(given.begin(), given.begin() + static_cast<ptrdiff_t>(entries));
+  quantizing.bitsPerPixel = target.entries == kBankEntries ? 4 : 8;
+  if (options.mode == GraphicsMode::sprite) {
+    quantizing.unitWidth = 8 * options.metatileWidth;
+    quantizing.unitHeight = 8 * options.metatileHeight;
+  }
+  return quantizing;
+}
+
 // The one place where the conversion's options become the reducer's.
 // Refused: a palette size of 1, which leaves one palette no colour.
 std::optional<QuantizeOptions> quantizeOptionsFor(const GraphicsOptions& options) {
   const Target target = targetOf(options);
+  if (options.givenPalette) return givenQuantizing(options, target);
   QuantizeOptions quantizing;
   quantizing.dither = options.dither;
   if (target.banked) {
@@ -139,6 +160,10 @@ ReducedColours reduceColours(std::span<const Picture> pictures, const GraphicsOp
   reduced.options.transparentIndex.reset();
   reduced.options.quantize = false;
   reduced.options.banksByIndex = quantizing->bitsPerPixel == 4;
+  // The depth of the reduction is the depth written: without it the
+  // conversion would try a given palette's banks at 4 bpp first.
+  if (options.givenPalette && options.mode != GraphicsMode::bitmap)
+    reduced.options.bpp = quantizing->bitsPerPixel;
   reduced.ok = true;
   return reduced;
 }

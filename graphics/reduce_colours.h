@@ -13,6 +13,11 @@
 //     the whole banks --palette-size holds.
 // A picture whose pixels use entries past --palette-size does not fit
 // either (conversion.cpp reduces it too).
+// A given palette (--palette) takes the place of the fitting: at 4 bpp its
+// runs of 16 entries are the banks, each unit (8x8 tile, or sprite) taking
+// the one of least error, at 8 bpp (the default) it is one bank; the
+// reduced picture is then converted with the given palette as any other,
+// at the depth it was reduced to.
 // Transparency is settled before the colours are reduced, so that the
 // reduced picture needs no transparent option: a true-colour pixel with
 // alpha 0 or of the transparent colour (compared in 15 bits) is

@@ -292,19 +292,21 @@ TEST(TarnGivenPalette, ColoursAndBanksThePaletteLacksAreRefused) {
        {{colour(1)}, {colour(1), colour(6)}},
        {},
        "tarn gfx: art.png: --palette: the pixel at 9,0 has colour #310000, which the palette does "
-       "not hold; the nearest is entry 18 (#290000)\n"},
+       "not hold; the nearest is entry 18 (#290000); --quantize takes the nearest entries\n"},
       {"no bank holds the tile",
        {{colour(1)}, {colour(3), colour(4), colour(2)}},
        {},
        "tarn gfx: art.png: --palette: the tile at pixel 8,0: no bank of the palette holds all of "
        "its colours; the pixel at 9,0 has colour #210000, which bank 0 (the one holding the most) "
-       "lacks; the nearest there is entry 3 (#180000)\n"},
+       "lacks; the nearest there is entry 3 (#180000); --quantize takes the nearest "
+       "entries\n"},
       {"no bank holds the sprite",
        {{colour(4)}, {colour(3)}},
        {"-m", "sprite", "--metatile", "2x1"},
        "tarn gfx: art.png: --palette: the tile at pixel 0,0: no bank of the palette holds all of "
        "its sprite's colours; the pixel at 0,0 has colour #210000, which bank 0 (the one holding "
-       "the most) lacks; the nearest there is entry 3 (#180000)\n"},
+       "the most) lacks; the nearest there is entry 3 (#180000); --quantize takes the nearest "
+       "entries\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

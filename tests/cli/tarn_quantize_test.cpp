@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -109,6 +110,21 @@ std::map<std::string, Bytes> outputs(const TempDir& dir, const std::string& inpu
   return files;
 }
 
+// `args` on art.png in `plain`, and with --quantize (and a dither, which
+// must not act either) in `reduced`: the same report and the same files,
+// no PSNR5 since nothing was reduced.
+void expectUnreduced(const std::vector<std::string>& args, const TempDir& plain,
+                     const TempDir& reduced) {
+  const test::RunResult without = runTarn(with(args, {"art.png"}), plain.path());
+  const test::RunResult withQuantize =
+      runTarn(with(args, {"--quantize", "--dither", "diffusion", "art.png"}), reduced.path());
+  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(withQuantize.status, 0) << withQuantize.err;
+  EXPECT_EQ(withQuantize.out, without.out);
+  EXPECT_EQ(withQuantize.out.find("psnr5"), std::string::npos);
+  EXPECT_EQ(outputs(reduced, "art.png"), outputs(plain, "art.png"));
+}
+
 struct FitCase {
   const char* name;
   std::vector<std::string> args;
@@ -129,15 +145,7 @@ TEST_P(QuantizeFitTest, APictureThatFitsIsConvertedByteForByteAsWithout) {
   const Bytes png = test::makeRgbaPng(kWidth, kHeight, fewColors(c.colors));
   test::writeFile(plain / "art.png", png);
   test::writeFile(reduced / "art.png", png);
-  const std::vector<std::string> args = with({"gfx", "--verbose"}, c.args);
-  const test::RunResult without = runTarn(with(args, {"art.png"}), plain.path());
-  const test::RunResult withQuantize =
-      runTarn(with(args, {"--quantize", "--dither", "diffusion", "art.png"}), reduced.path());
-  ASSERT_EQ(without.status, 0) << without.err;
-  ASSERT_EQ(withQuantize.status, 0) << withQuantize.err;
-  EXPECT_EQ(withQuantize.out, without.out);
-  EXPECT_EQ(withQuantize.out.find("psnr5"), std::string::npos);
-  EXPECT_EQ(outputs(reduced, "art.png"), outputs(plain, "art.png"));
+  expectUnreduced(with({"gfx", "--verbose"}, c.args), plain, reduced);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,6 +352,234 @@ TEST(QuantizeRuns, TheTransparentColourStaysTransparent) {
   const Bytes palette = readFile(dir / "p.palette.bin");
   for (size_t bank = 0; bank < palette.size() / 32; ++bank) {
     EXPECT_EQ(palette[bank * 32] | palette[bank * 32 + 1] << 8, 0x7c1f) << "bank " << bank;
+  }
+}
+
+// A given palette of three banks of 16 (entry 0 of each black): reddish,
+// greenish and grey ramps, every entry a distinct 15-bit colour. As GIMP
+// palette text and as the 15-bit colours the file stands for.
+struct GivenPalette {
+  std::string text = "GIMP Palette\n";
+  std::vector<uint16_t> colors;
+};
+
+GivenPalette threeBanks() {
+  GivenPalette given;
+  for (uint32_t bank = 0; bank < 3; ++bank) {
+    for (uint32_t e = 0; e < 16; ++e) {
+      const uint32_t ramp = e * 16 + 8;
+      using Rgb = std::array<uint32_t, 3>;
+      const std::array<Rgb, 3> ramps = {Rgb{ramp, 40, 255 - ramp}, Rgb{120, ramp, ramp / 2},
+                                        Rgb{ramp, ramp, ramp}};
+      const Rgb rgb = e == 0 ? Rgb{0, 0, 0} : ramps[bank];
+      given.text += std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
+                    std::to_string(rgb[2]) + "\n";
+      given.colors.push_back(
+          static_cast<uint16_t>(rgb[0] >> 3 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3) << 10));
+    }
+  }
+  return given;
+}
+
+uint32_t distance(uint32_t rgba, uint16_t color) {
+  uint32_t sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int want = static_cast<int>(rgba >> (24 - 8 * k) & 0xff) >> 3;
+    const int got = color >> (5 * k) & 31;
+    sum += static_cast<uint32_t>((want - got) * (want - got));
+  }
+  return sum;
+}
+
+uint16_t color15Of(const Rgba& c) {
+  return static_cast<uint16_t>(c.blue >> 3 << 10 | c.green >> 3 << 5 | c.red >> 3);
+}
+
+struct GivenCase {
+  const char* name;
+  std::vector<std::string> args;
+  uint32_t unit;  ///< side of a unit that takes one bank (4 bpp); 0 at 8 bpp
+  bool dithered = false;
+  /// The photo in greys, which one bank holds nearest: written at the
+  /// depth asked (8 when none is) all the same.
+  bool grey = false;
+  /// --palette-size: the entries written, and the only candidates.
+  uint32_t paletteSize = 0;
+};
+
+void PrintTo(const GivenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class QuantizeGivenTest : public testing::TestWithParam<GivenCase> {};
+
+// A photo with a given palette, checked against a brute-force search over
+// the rendered output: the palette is written unchanged; every unit shows
+// only colours of one bank (entries 1 to 15 at 4 bpp, any entry but 0 at
+// 8 bpp); undithered, each pixel shows an entry of least distance within
+// that bank, and that bank has the least total error of all banks.
+TEST_P(QuantizeGivenTest, EveryUnitTakesTheNearestEntriesOfItsBestBank) {
+  const GivenCase& c = GetParam();
+  const GivenPalette given = threeBanks();
+  TempDir dir;
+  std::vector<uint32_t> source = photo(11, {40, 16, 56, 32});
+  for (uint32_t& p : source) {
+    const uint32_t mean = ((p >> 24) + (p >> 16 & 0xff) + (p >> 8 & 0xff)) / 3;
+    if (c.grey) p = mean << 24 | mean << 16 | mean << 8 | (p & 0xff);
+  }
+  test::writeFile(dir / "photo.png", test::makeRgbaPng(kWidth, kHeight, source));
+  test::writeText(dir / "master.gpl", given.text);
+  std::vector<std::string> args =
+      with({"gfx", "-f", "bin", "--quantize", "--palette", "master.gpl"}, c.args);
+  std::vector<uint16_t> entries = given.colors;
+  if (c.paletteSize != 0) {
+    args = with(args, {"--palette-size", std::to_string(c.paletteSize)});
+    entries.resize(c.paletteSize);
+  }
+  const test::RunResult run = runTarn(with(args, {"photo.png"}), dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(runTarn({"unpack", "photo.h"}, dir.path()).status, 0);
+  const Picture preview = readPreview(dir / "photo.preview.png");
+  ASSERT_EQ(preview.pixels.size(), source.size());
+
+  Bytes written;
+  for (const uint16_t color : entries) {
+    written.push_back(static_cast<uint8_t>(color));
+    written.push_back(static_cast<uint8_t>(color >> 8));
+  }
+  EXPECT_EQ(readFile(dir / "photo.palette.bin"), written);
+
+  // The candidate entries of each bank.
+  std::vector<std::vector<uint16_t>> banks;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (c.unit == 0 && i == 0) continue;
+    if (c.unit != 0 && i % 16 == 0) {
+      banks.emplace_back();
+      continue;
+    }
+    if (banks.empty()) banks.emplace_back();
+    banks.back().push_back(entries[i]);
+  }
+  const uint32_t unitW = c.unit != 0 ? c.unit : kWidth, unitH = c.unit != 0 ? c.unit : kHeight;
+  std::set<uint32_t> banksUsed;
+  for (uint32_t uy = 0; uy < kHeight; uy += unitH) {
+    for (uint32_t ux = 0; ux < kWidth; ux += unitW) {
+      SCOPED_TRACE("unit at " + std::to_string(ux) + "," + std::to_string(uy));
+      std::vector<size_t> pixels;
+      for (uint32_t y = uy; y < uy + unitH; ++y) {
+        for (uint32_t x = ux; x < ux + unitW; ++x) {
+          const size_t i = size_t{y} * kWidth + x;
+          ASSERT_EQ(preview.pixels[i].alpha == 0, (source[i] & 0xff) == 0) << "pixel " << i;
+          if (preview.pixels[i].alpha != 0) pixels.push_back(i);
+        }
+      }
+      if (pixels.empty()) continue;
+      std::vector<uint64_t> bankError(banks.size(), 0);
+      std::vector<bool> holds(banks.size(), true);
+      uint64_t shownError = 0;
+      for (const size_t i : pixels) {
+        const uint16_t shown = color15Of(preview.pixels[i]);
+        shownError += distance(source[i], shown);
+        for (size_t b = 0; b < banks.size(); ++b) {
+          uint32_t nearest = UINT32_MAX;
+          for (const uint16_t entry : banks[b])
+            nearest = std::min(nearest, distance(source[i], entry));
+          bankError[b] += nearest;
+          holds[b] = holds[b] &&
+                     std::find(banks[b].begin(), banks[b].end(), shown) != banks[b].end() &&
+                     (c.dithered || distance(source[i], shown) == nearest);
+        }
+      }
+      const uint64_t least = *std::min_element(bankError.begin(), bankError.end());
+      std::optional<size_t> bank;
+      for (size_t b = 0; b < banks.size() && !bank; ++b) {
+        if (holds[b] && (c.dithered || bankError[b] == least)) bank = b;
+      }
+      ASSERT_TRUE(bank.has_value()) << "no bank holds the unit's colours as nearest entries";
+      if (!c.dithered) {
+        EXPECT_EQ(shownError, least);
+      }
+      banksUsed.insert(static_cast<uint32_t>(*bank));
+    }
+  }
+  // The picture's three gradients reach every ramp offered.
+  if (c.unit != 0 && !c.grey) {
+    EXPECT_EQ(banksUsed.size(), banks.size());
+  }
+  if (c.args.empty() || c.args.front() == "-b" || c.args.front() == "--dither") {
+    EXPECT_EQ(readFile(dir / "photo.tiles.bin").size(),
+              size_t{kWidth} * kHeight / (c.unit ? 2 : 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QuantizeGivenTest,
+    testing::Values(
+        GivenCase{"Tiles8", {}, 0}, GivenCase{"Tiles8Grey", {}, 0, false, true},
+        GivenCase{"Tiles4Grey", {"-b", "4"}, 8, false, true},
+        GivenCase{"Tiles4TwoBanksOfThree", {"-b", "4"}, 8, false, false, 32},
+        GivenCase{"Tiles8PaletteSize", {}, 0, false, false, 24},
+        GivenCase{"Tiles8Diffusion", {"--dither", "diffusion"}, 0, true},
+        GivenCase{"Bitmap8", {"-m", "bitmap", "-b", "8"}, 0}, GivenCase{"Map8", kFlatMap, 0},
+        GivenCase{"Tiles4", {"-b", "4"}, 8},
+        GivenCase{"Tiles4Ordered", {"-b", "4", "--dither", "ordered"}, 8, true},
+        GivenCase{"Tiles4Diffusion", {"-b", "4", "--dither", "diffusion"}, 8, true},
+        GivenCase{"Sprites4", {"-m", "sprite", "--metatile", "2x2", "-b", "4"}, 16},
+        GivenCase{"Sprites4Diffusion",
+                  {"-m", "sprite", "--metatile", "2x2", "-b", "4", "--dither", "diffusion"},
+                  16,
+                  true},
+        GivenCase{"Map4", with(kFlatMap, {"-b", "4"}), 8},
+        GivenCase{"Map4Ordered", with(kFlatMap, {"-b", "4", "--dither", "ordered"}), 8, true},
+        GivenCase{"Map4Diffusion", with(kFlatMap, {"-b", "4", "--dither", "diffusion"}), 8, true}),
+    [](const testing::TestParamInfo<GivenCase>& info) { return std::string(info.param.name); });
+
+// A picture drawn in the given palette's colours, each tile in one bank's,
+// converts byte for byte as without the option; with one colour the
+// palette lacks it is refused, the message naming the option, and converts
+// with it.
+TEST(QuantizeGiven, ExactWhenTheColoursAreThePalettesAndRefusedWithoutTheOption) {
+  const GivenPalette given = threeBanks();
+  std::vector<uint32_t> drawn;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const uint16_t color = given.colors[((x / 8 + y / 8) % 3) * 16 + 1 + (x + y) % 15];
+      drawn.push_back(uint32_t{color & 31u} << 27 | uint32_t{color >> 5 & 31u} << 19 |
+                      uint32_t{color >> 10 & 31u} << 11 | 0xff);
+    }
+  }
+  std::vector<uint32_t> stray = drawn;
+  stray[3 * kWidth + 21] = 0x12345600 | 0xff;
+  const std::string suffix = "; --quantize takes the nearest entries\n";
+  const std::vector<std::vector<std::string>> modes = {{},
+                                                       {"-b", "4"},
+                                                       {"-m", "sprite", "--metatile", "2x2"},
+                                                       with(kFlatMap, {"-b", "4"}),
+                                                       kFlatMap,
+                                                       {"-m", "bitmap", "-b", "8"}};
+  for (const std::vector<std::string>& mode : modes) {
+    SCOPED_TRACE(mode.empty() ? "tiles" : mode[1]);
+    TempDir plain, reduced, refused;
+    for (const TempDir* dir : {&plain, &reduced, &refused}) {
+      test::writeText(*dir / "master.gpl", given.text);
+      test::writeFile(*dir / "art.png",
+                      test::makeRgbaPng(kWidth, kHeight, dir == &refused ? stray : drawn));
+    }
+    const std::vector<std::string> args =
+        with({"gfx", "--verbose", "--palette", "master.gpl"}, mode);
+    expectUnreduced(args, plain, reduced);
+
+    const test::RunResult lacking = runTarn(with(args, {"art.png"}), refused.path());
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_TRUE(
+        lacking.err.starts_with("tarn gfx: art.png: --palette: the pixel at 21,3 has colour #"))
+        << lacking.err;
+    EXPECT_TRUE(lacking.err.ends_with(suffix)) << lacking.err;
+    EXPECT_FALSE(std::filesystem::exists(refused / "art.h"));
+    const test::RunResult mended = runTarn(with(args, {"--quantize", "art.png"}), refused.path());
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_NE(mended.out.find("psnr5"), std::string::npos) << mended.out;
   }
 }
 
