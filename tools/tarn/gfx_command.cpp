@@ -588,7 +588,10 @@ struct GfxCommand {
   }
 
   // The tables of an animation; with --dedupe-frames, the tiles of equal
-  // frames are stored once first.
+  // frames are stored once first. Frames are equal when their tiles and
+  // their sprites' banks are; the bank table keeps one byte for every
+  // frame's sprites in frame order, so a game reads it beside
+  // frame_first_tile by frame number.
   AnimationTables animationTables(const GfxSettings& settings, const AnimationFrames& frames,
                                   GraphicsOutput& out) const {
     AnimationTables tables;
@@ -598,7 +601,7 @@ struct GfxCommand {
     tables.tags = frames.tags;
     if (!settings.animation.dedupe) return tables;
     DedupedFramesResult deduped =
-        dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame, out.bpp * 8);
+        dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame, out.bpp * 8, out.unitBanks);
     if (!deduped.ok) commandFailed(kCommand, images.front() + ": " + deduped.reason);
     out.tiles = std::move(deduped.frames.tiles);
     out.tileCount = deduped.frames.tileCount;
