@@ -122,8 +122,8 @@ std::string readBanks(const AssetHeader& header,
   }
   info.banks = found->second;
   const auto banksOf = [&](size_t f) {
-    return std::span<const uint8_t>(info.banks).subspan(f * info.spritesPerFrame,
-                                                        info.spritesPerFrame);
+    return std::span<const uint8_t>(info.banks)
+        .subspan(f * info.spritesPerFrame, info.spritesPerFrame);
   };
   std::map<uint16_t, size_t> firstFrame;  // first tile -> the first frame starting there
   for (size_t f = 0; f < info.firstTile.size(); ++f) {
@@ -131,8 +131,8 @@ std::string readBanks(const AssetHeader& header,
     if (added) continue;
     const auto earlier = banksOf(at->second), mine = banksOf(f);
     if (!std::equal(earlier.begin(), earlier.end(), mine.begin())) {
-      return "frames " + std::to_string(at->second) + " and " + std::to_string(f) +
-             " share tile " + std::to_string(info.firstTile[f]) + " but not their banks";
+      return "frames " + std::to_string(at->second) + " and " + std::to_string(f) + " share tile " +
+             std::to_string(info.firstTile[f]) + " but not their banks";
     }
   }
   return {};

@@ -738,7 +738,7 @@ AseFile bankedFrames() {
 struct BankedCase {
   const char* name;
   std::vector<std::string> options;
-  uint32_t mw;                     // the sprite's width in tiles (one tile high)
+  uint32_t mw;                      // the sprite's width in tiles (one tile high)
   std::vector<uint16_t> firstTile;  // empty without --dedupe-frames
 };
 
@@ -801,11 +801,10 @@ TEST_P(BankedAnimation, EveryFrameShowsFromItsBanks) {
   for (size_t f = 0; f < file.frames.size(); ++f) {
     std::string banks;
     for (const uint8_t b : banksOf(f)) banks += (banks.empty() ? "" : " ") + std::to_string(b);
-    EXPECT_NE(unpacked.out.find("frame " + std::to_string(f) + ": 6 ticks" +
-                                (c.firstTile.empty() ? ""
-                                                     : ", first tile " +
-                                                           std::to_string(c.firstTile[f])) +
-                                ", banks " + banks + "\n"),
+    EXPECT_NE(unpacked.out.find(
+                  "frame " + std::to_string(f) + ": 6 ticks" +
+                  (c.firstTile.empty() ? "" : ", first tile " + std::to_string(c.firstTile[f])) +
+                  ", banks " + banks + "\n"),
               std::string::npos)
         << unpacked.out;
   }

@@ -600,8 +600,8 @@ struct GfxCommand {
     tables.durationsMs = frames.durationsMs;
     tables.tags = frames.tags;
     if (!settings.animation.dedupe) return tables;
-    DedupedFramesResult deduped =
-        dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame, out.bpp * 8, out.unitBanks);
+    DedupedFramesResult deduped = dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame,
+                                               out.bpp * 8, out.unitBanks);
     if (!deduped.ok) commandFailed(kCommand, images.front() + ": " + deduped.reason);
     out.tiles = std::move(deduped.frames.tiles);
     out.tileCount = deduped.frames.tileCount;
