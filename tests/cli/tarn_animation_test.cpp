@@ -105,16 +105,22 @@ AseFile walker() {
   return file;
 }
 
-// RGBA, 8x16 (a tall sprite), two frames of two layers, clear and opaque
-// pixels only: the upper layer's opaque pixels win.
-AseFile tallRgba() {
+// An RGBA file of `width` x `height` pixels without a palette, no frames yet.
+AseFile rgbaCanvas(uint16_t width, uint16_t height, std::vector<AseLayer> layers) {
   AseFile file;
-  file.width = 8;
-  file.height = 16;
+  file.width = width;
+  file.height = height;
   file.depth = 32;
   file.palette = {};
   file.paletteForm = test::AsePaletteForm::none;
-  file.layers = {{"back", kVisible, 0, 0}, {"front", kVisible, 0, 0}};
+  file.layers = std::move(layers);
+  return file;
+}
+
+// RGBA, 8x16 (a tall sprite), two frames of two layers, clear and opaque
+// pixels only: the upper layer's opaque pixels win.
+AseFile tallRgba() {
+  AseFile file = rgbaCanvas(8, 16, {{"back", kVisible, 0, 0}, {"front", kVisible, 0, 0}});
   const uint8_t shades[] = {0, 64, 200, 248};
   for (uint16_t f = 0; f < 2; ++f) {
     AseFrame frame;
@@ -210,6 +216,17 @@ Converted readBinary(const TempDir& dir) {
   return out;
 }
 
+// Writes `file` as hero.aseprite in `dir` and converts it in sprite mode,
+// with `options`, to the binary form as out.*.
+test::RunResult convertAnimation(const TempDir& dir, const AseFile& file,
+                                 const std::vector<std::string>& options) {
+  test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
+  std::vector<std::string> args = {"gfx", "-m", "sprite", "-f",
+                                   "bin", "-o", "out",    "hero.aseprite"};
+  args.insert(args.end(), options.begin(), options.end());
+  return runTarn(args, dir.path());
+}
+
 int64_t number(const Converted& out, const std::string& name) {
   const auto found = out.macros.find(name);
   if (found == out.macros.end()) {
@@ -290,11 +307,7 @@ TEST_P(AsepriteAnimation, EveryFrameMatchesTheReference) {
   const AsepriteCase& c = GetParam();
   const AseFile file = c.fixture();
   TempDir dir;
-  test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
-  std::vector<std::string> args = {"gfx", "-m", "sprite", "-f",
-                                   "bin", "-o", "out",    "hero.aseprite"};
-  args.insert(args.end(), c.options.begin(), c.options.end());
-  const test::RunResult run = runTarn(args, dir.path());
+  const test::RunResult run = convertAnimation(dir, file, c.options);
   ASSERT_EQ(run.status, 0) << run.err;
   const Converted out = readBinary(dir);
 
@@ -713,13 +726,7 @@ uint32_t bankedIndex(uint32_t seed, uint32_t pixel) {
 }
 
 AseFile bankedFrames() {
-  AseFile file;
-  file.width = 16;
-  file.height = 8;
-  file.depth = 32;
-  file.palette = {};
-  file.paletteForm = test::AsePaletteForm::none;
-  file.layers = {{"body", kVisible, 0, 0}};
+  AseFile file = rgbaCanvas(16, 8, {{"body", kVisible, 0, 0}});
   for (const BankedFrame& f : kBankedFrames) {
     Bytes pixels;
     for (uint32_t p = 0; p < 16 * 8; ++p) {
@@ -761,11 +768,7 @@ TEST_P(BankedAnimation, EveryFrameShowsFromItsBanks) {
   const BankedCase& c = GetParam();
   const AseFile file = bankedFrames();
   TempDir dir;
-  test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
-  std::vector<std::string> args = {"gfx", "-m", "sprite", "-f",
-                                   "bin", "-o", "out",    "hero.aseprite"};
-  args.insert(args.end(), c.options.begin(), c.options.end());
-  const test::RunResult run = runTarn(args, dir.path());
+  const test::RunResult run = convertAnimation(dir, file, c.options);
   ASSERT_EQ(run.status, 0) << run.err;
   const Converted out = readBinary(dir);
   EXPECT_EQ(out.firstTiles, c.firstTile);
@@ -815,12 +818,8 @@ INSTANTIATE_TEST_SUITE_P(Banks, BankedAnimation, testing::ValuesIn(kBankedCases)
 
 TEST(BankedAnimation, VerifyRefusesFramesSharingTilesInOtherBanks) {
   TempDir dir;
-  test::writeFile(dir / "hero.aseprite", test::makeAseprite(bankedFrames()));
-  ASSERT_EQ(runTarn({"gfx", "-m", "sprite", "-f", "bin", "-o", "out", "--palette-banks", "2",
-                     "--dedupe-frames", "hero.aseprite"},
-                    dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      convertAnimation(dir, bankedFrames(), {"--palette-banks", "2", "--dedupe-frames"}).status, 0);
   ASSERT_EQ(runTarn({"unpack", "-v", "out.h"}, dir.path()).status, 0);
   // Frame 3 shares frame 0's tiles; give it frame 1's bank instead.
   Bytes banks = readFile(dir / "out.banks.bin");
