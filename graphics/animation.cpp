@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
 #include <unordered_map>
 
 #include "format/refusal.h"
@@ -150,15 +149,25 @@ uint16_t frameTicks(uint32_t durationMs) {
 }
 
 DedupedFramesResult dedupeFrames(std::span<const uint8_t> tiles, uint32_t frameCount,
-                                 uint32_t tilesPerFrame, uint32_t tileBytes) {
+                                 uint32_t tilesPerFrame, uint32_t tileBytes,
+                                 std::span<const uint8_t> banks) {
   const size_t frameBytes = size_t{tilesPerFrame} * tileBytes;
+  if (frameCount > 0 && banks.size() % frameCount != 0) {
+    return refuse<DedupedFramesResult>(std::to_string(banks.size()) + " sprite banks for " +
+                                       std::to_string(frameCount) + " frames");
+  }
+  const size_t frameBanks = frameCount > 0 ? banks.size() / frameCount : 0;
   DedupedFramesResult result;
   DedupedFrames& out = result.frames;
-  std::unordered_map<std::string_view, uint16_t> seen;
+  // A frame's key is its tile bytes followed by its sprites' banks; every
+  // key has the same length, so no two frames' keys can run into each other.
+  std::unordered_map<std::string, uint16_t> seen;
   for (uint32_t f = 0; f < frameCount; ++f) {
-    const std::string_view bytes(reinterpret_cast<const char*>(tiles.data()) + f * frameBytes,
-                                 frameBytes);
-    if (const auto found = seen.find(bytes); found != seen.end()) {
+    const auto frameTiles = tiles.subspan(f * frameBytes, frameBytes);
+    std::string key(frameTiles.begin(), frameTiles.end());
+    const auto frameBankBytes = banks.subspan(f * frameBanks, frameBanks);
+    key.append(frameBankBytes.begin(), frameBankBytes.end());
+    if (const auto found = seen.find(key); found != seen.end()) {
       out.firstTile.push_back(found->second);
       continue;
     }
@@ -168,9 +177,9 @@ DedupedFramesResult dedupeFrames(std::span<const uint8_t> tiles, uint32_t frameC
                                          ", past what 16 bits hold");
     }
     const auto firstTile = static_cast<uint16_t>(out.tileCount);
-    seen.emplace(bytes, firstTile);
+    seen.emplace(std::move(key), firstTile);
     out.firstTile.push_back(firstTile);
-    out.tiles.insert(out.tiles.end(), bytes.begin(), bytes.end());
+    out.tiles.insert(out.tiles.end(), frameTiles.begin(), frameTiles.end());
     out.tileCount += tilesPerFrame;
   }
   result.ok = true;

@@ -65,14 +65,19 @@ struct DedupedFrames {
 
 /// Frames of `tilesPerFrame` tiles of `tileBytes` bytes each, in `tiles`;
 /// a frame whose bytes equal an earlier frame's points at that frame's
-/// tiles. Refused when a first tile would not fit 16 bits.
+/// tiles. With `banks` (the palette bank of every sprite, frame by frame,
+/// the same number for each frame), a frame equals an earlier one only when
+/// its sprites' banks are equal too: the same indices in another bank are
+/// another picture. Refused when a first tile would not fit 16 bits, or when
+/// `banks` does not divide into the frames.
 struct DedupedFramesResult {
   bool ok = false;
   DedupedFrames frames;
   std::string reason;
 };
 DedupedFramesResult dedupeFrames(std::span<const uint8_t> tiles, uint32_t frameCount,
-                                 uint32_t tilesPerFrame, uint32_t tileBytes);
+                                 uint32_t tilesPerFrame, uint32_t tileBytes,
+                                 std::span<const uint8_t> banks = {});
 
 /// Little-endian bytes of 16-bit values, the stored form of the tables.
 std::vector<uint8_t> halfwordBytes(std::span<const uint16_t> values);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "format/refusal.h"
@@ -110,6 +111,52 @@ std::string repeatText(int64_t repeat) {
   return std::to_string(repeat) + " times";
 }
 
+// The BANKS table, when there is one: one byte for every sprite of every
+// frame as listed. Frames that share their first tile show the same
+// picture, so they must take the same banks. "" or the reason.
+std::string readBanks(const AssetHeader& header,
+                      const std::map<std::string, std::vector<uint8_t>>& decoded,
+                      AnimationInfo& info) {
+  const auto found = decoded.find("BANKS");
+  if (found == decoded.end()) return {};
+  const int64_t spriteTiles = header.count("SPRITE_TILES").value_or(1);
+  if (spriteTiles < 1 || info.tilesPerFrame % spriteTiles != 0) {
+    return "frames of " + std::to_string(info.tilesPerFrame) + " tiles do not hold sprites of " +
+           std::to_string(spriteTiles) + " tiles";
+  }
+  info.spritesPerFrame = info.tilesPerFrame / static_cast<uint32_t>(spriteTiles);
+  const uint64_t want = uint64_t{info.frameCount} * info.spritesPerFrame;
+  if (found->second.size() != want) {
+    return "BANKS holds " + std::to_string(found->second.size()) + " bytes for " +
+           std::to_string(info.frameCount) + " frames of " + std::to_string(info.spritesPerFrame) +
+           " sprites";
+  }
+  info.banks = found->second;
+  const auto banksOf = [&](size_t f) {
+    return std::span<const uint8_t>(info.banks)
+        .subspan(f * info.spritesPerFrame, info.spritesPerFrame);
+  };
+  std::map<uint16_t, size_t> firstFrame;  // first tile -> the first frame starting there
+  for (size_t f = 0; f < info.firstTile.size(); ++f) {
+    const auto [at, added] = firstFrame.emplace(info.firstTile[f], f);
+    if (added) continue;
+    const auto earlier = banksOf(at->second), mine = banksOf(f);
+    if (!std::equal(earlier.begin(), earlier.end(), mine.begin())) {
+      return "frames " + std::to_string(at->second) + " and " + std::to_string(f) + " share tile " +
+             std::to_string(info.firstTile[f]) + " but not their banks";
+    }
+  }
+  return {};
+}
+
+std::string bankList(const AnimationInfo& info, size_t frame) {
+  std::string text;
+  for (uint32_t s = 0; s < info.spritesPerFrame; ++s) {
+    text += (s == 0 ? "" : " ") + std::to_string(info.banks[frame * info.spritesPerFrame + s]);
+  }
+  return text;
+}
+
 }  // namespace
 
 AnimationReadResult readAnimation(const AssetHeader& header,
@@ -151,6 +198,8 @@ AnimationReadResult readAnimation(const AssetHeader& header,
   }
   if (std::string bad = checkTiles(info, *tileCount); !bad.empty())
     return refuse<AnimationReadResult>(bad);
+  if (std::string bad = readBanks(header, decoded, info); !bad.empty())
+    return refuse<AnimationReadResult>(bad);
   info.tags = findTags(header);
   if (std::string bad = checkTags(info, header); !bad.empty())
     return refuse<AnimationReadResult>(bad);
@@ -180,6 +229,7 @@ std::string animationReport(const AnimationInfo& info) {
   for (size_t f = 0; f < info.frameCount; ++f) {
     text += "  frame " + std::to_string(f) + ": " + ticksText(info.ticks[f]);
     if (!info.firstTile.empty()) text += ", first tile " + std::to_string(info.firstTile[f]);
+    if (!info.banks.empty()) text += ", banks " + bankList(info, f);
     text += "\n";
   }
   for (const AnimationTagInfo& tag : info.tags) {

@@ -2,7 +2,8 @@
 // Reading back an animation's numbers and tables from a header `tarn gfx`
 // wrote in sprite mode (FRAME_COUNT, TILES_PER_FRAME, the ANIM_<TAG>_*
 // numbers, the FRAME_TICKS table and, with frames stored once, the
-// FRAME_FIRST_TILE table), checking them against the tiles, and laying the
+// FRAME_FIRST_TILE table; with palette banks, the BANKS table of one byte a
+// sprite, frame by frame), checking them against the tiles, and laying the
 // frames out again one after another for the preview.
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct AnimationInfo {
   uint32_t tilesPerFrame = 0;
   std::vector<uint16_t> ticks;         ///< one a frame
   std::vector<uint16_t> firstTile;     ///< one a frame; empty unless frames are stored once
+  uint32_t spritesPerFrame = 0;        ///< with a bank table; else 0
+  std::vector<uint8_t> banks;          ///< one a sprite in frame order; empty without a table
   std::vector<AnimationTagInfo> tags;  ///< by first frame, then identifier
 };
 
@@ -40,7 +43,10 @@ struct AnimationReadResult {
 /// The animation of `header`, with its tables from `decoded` (by section
 /// key). Refused: a table of the wrong length, a duration of 0 ticks, frames
 /// whose tiles (frame count x tiles a frame, or from each first tile) lie
-/// past TILE_COUNT, a tag outside the frames or of an unknown direction.
+/// past TILE_COUNT, a tag outside the frames or of an unknown direction, a
+/// bank table that is not one byte for each frame's sprites, two frames
+/// drawn from the same tiles in different banks (equal frames are stored
+/// once only when their banks are equal too).
 AnimationReadResult readAnimation(const AssetHeader& header,
                                   const std::map<std::string, std::vector<uint8_t>>& decoded);
 

@@ -105,16 +105,22 @@ AseFile walker() {
   return file;
 }
 
-// RGBA, 8x16 (a tall sprite), two frames of two layers, clear and opaque
-// pixels only: the upper layer's opaque pixels win.
-AseFile tallRgba() {
+// An RGBA file of `width` x `height` pixels without a palette, no frames yet.
+AseFile rgbaCanvas(uint16_t width, uint16_t height, std::vector<AseLayer> layers) {
   AseFile file;
-  file.width = 8;
-  file.height = 16;
+  file.width = width;
+  file.height = height;
   file.depth = 32;
   file.palette = {};
   file.paletteForm = test::AsePaletteForm::none;
-  file.layers = {{"back", kVisible, 0, 0}, {"front", kVisible, 0, 0}};
+  file.layers = std::move(layers);
+  return file;
+}
+
+// RGBA, 8x16 (a tall sprite), two frames of two layers, clear and opaque
+// pixels only: the upper layer's opaque pixels win.
+AseFile tallRgba() {
+  AseFile file = rgbaCanvas(8, 16, {{"back", kVisible, 0, 0}, {"front", kVisible, 0, 0}});
   const uint8_t shades[] = {0, 64, 200, 248};
   for (uint16_t f = 0; f < 2; ++f) {
     AseFrame frame;
@@ -175,6 +181,8 @@ struct Converted {
   Bytes palette;
   std::vector<uint16_t> ticks;
   std::vector<uint16_t> firstTiles;
+  Bytes banks;  // one a sprite, frame by frame; empty without a bank table
+  int64_t bankBase = 0;
 };
 
 std::vector<uint16_t> halfwords(const Bytes& bytes) {
@@ -201,7 +209,22 @@ Converted readBinary(const TempDir& dir) {
   if (fs::exists(dir / "out.frame_first_tile.bin")) {
     out.firstTiles = halfwords(readFile(dir / "out.frame_first_tile.bin"));
   }
+  if (fs::exists(dir / "out.banks.bin")) {
+    out.banks = readFile(dir / "out.banks.bin");
+    out.bankBase = std::stoll(out.macros.at("OUT_BANK_BASE"));
+  }
   return out;
+}
+
+// Writes `file` as hero.aseprite in `dir` and converts it in sprite mode,
+// with `options`, to the binary form as out.*.
+test::RunResult convertAnimation(const TempDir& dir, const AseFile& file,
+                                 const std::vector<std::string>& options) {
+  test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
+  std::vector<std::string> args = {"gfx", "-m", "sprite", "-f",
+                                   "bin", "-o", "out",    "hero.aseprite"};
+  args.insert(args.end(), options.begin(), options.end());
+  return runTarn(args, dir.path());
 }
 
 int64_t number(const Converted& out, const std::string& name) {
@@ -216,13 +239,14 @@ int64_t number(const Converted& out, const std::string& name) {
 // Frame `frame` of `width` x `height` pixels, from the sheet's sprites of
 // `mw` x `mh` tiles: the frame's tiles start at its first tile (frame x tiles
 // a frame, or the table's entry), its sprites in reading order, each
-// sprite's tiles row by row.
+// sprite's tiles row by row, drawn from its bank in the bank table if any.
 Frame frameFromTiles(const Converted& out, size_t frame, uint32_t width, uint32_t height,
                      uint32_t mw, uint32_t mh) {
   const uint32_t bpp = static_cast<uint32_t>(number(out, "OUT_BPP"));
   const uint32_t tilesPerFrame = width / 8 * (height / 8);
   const size_t first = out.firstTiles.empty() ? frame * tilesPerFrame : out.firstTiles.at(frame);
   const uint32_t spritesAcross = width / 8 / mw;
+  const uint32_t spritesPerFrame = tilesPerFrame / (mw * mh);
   Frame pixels(size_t{width} * height, 0);
   for (uint32_t t = 0; t < tilesPerFrame; ++t) {
     const uint32_t sprite = t / (mw * mh), inner = t % (mw * mh);
@@ -239,6 +263,8 @@ Frame frameFromTiles(const Converted& out, size_t frame, uint32_t width, uint32_
           index = out.tiles.at(tile + y * 8 + x);
         }
         if (index == 0) continue;
+        if (!out.banks.empty())
+          index += (out.banks.at(frame * spritesPerFrame + sprite) - out.bankBase) * 16;
         const uint16_t c =
             static_cast<uint16_t>(out.palette.at(index * 2) | out.palette.at(index * 2 + 1) << 8);
         pixels[size_t(ty * 8 + y) * width + tx * 8 + x] = static_cast<uint16_t>(0x8000 | c);
@@ -281,11 +307,7 @@ TEST_P(AsepriteAnimation, EveryFrameMatchesTheReference) {
   const AsepriteCase& c = GetParam();
   const AseFile file = c.fixture();
   TempDir dir;
-  test::writeFile(dir / "hero.aseprite", test::makeAseprite(file));
-  std::vector<std::string> args = {"gfx", "-m", "sprite", "-f",
-                                   "bin", "-o", "out",    "hero.aseprite"};
-  args.insert(args.end(), c.options.begin(), c.options.end());
-  const test::RunResult run = runTarn(args, dir.path());
+  const test::RunResult run = convertAnimation(dir, file, c.options);
   ASSERT_EQ(run.status, 0) << run.err;
   const Converted out = readBinary(dir);
 
@@ -678,6 +700,136 @@ TEST(AnimationUnpack, VerifyRefusesTablesThatDisagree) {
     EXPECT_EQ(run.status, 1) << b.to;
     EXPECT_EQ(run.err, std::string("tarn unpack: ") + b.reason + "\n");
   }
+}
+
+// ---- frames in palette banks ----
+
+// Colour i (1 to 15) of set `set`: each set is 15 colours no other set has.
+Rgba setColor(uint32_t set, uint32_t i) {
+  return {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(set * 120), 0, 255};
+}
+
+struct BankedFrame {
+  uint32_t seed;  // the pattern of colour numbers
+  uint32_t set;   // the colours they stand for
+};
+
+// RGBA, 16x8, one layer; every frame draws a pattern of colour numbers in
+// one set. Frame 1 is frame 0's pattern in the other set: a bank lists its
+// colours in order of first use, so its tiles hold frame 0's indices in
+// another bank. Frame 2 is another pattern in that set; frame 3 repeats
+// frame 0.
+constexpr BankedFrame kBankedFrames[] = {{0, 0}, {0, 1}, {7, 1}, {0, 0}};
+
+uint32_t bankedIndex(uint32_t seed, uint32_t pixel) {
+  return (pixel * 5 + pixel / 16 * 3 + seed) % 16;  // 0 is clear
+}
+
+AseFile bankedFrames() {
+  AseFile file = rgbaCanvas(16, 8, {{"body", kVisible, 0, 0}});
+  for (const BankedFrame& f : kBankedFrames) {
+    Bytes pixels;
+    for (uint32_t p = 0; p < 16 * 8; ++p) {
+      const uint32_t index = bankedIndex(f.seed, p);
+      const Rgba c = index == 0 ? Rgba{0, 0, 0, 0} : setColor(f.set, index);
+      pixels.insert(pixels.end(), {c.red, c.green, c.blue, c.alpha});
+    }
+    AseFrame frame;
+    frame.durationMs = 100;
+    frame.cels = {test::imageCel(0, 0, 0, 16, 8, pixels)};
+    file.frames.push_back(frame);
+  }
+  return file;
+}
+
+struct BankedCase {
+  const char* name;
+  std::vector<std::string> options;
+  uint32_t mw;                      // the sprite's width in tiles (one tile high)
+  std::vector<uint16_t> firstTile;  // empty without --dedupe-frames
+};
+
+void PrintTo(const BankedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const BankedCase kBankedCases[] = {
+    {"BankPerFrame", {"--palette-banks", "2"}, 2, {}},
+    {"StoredOnceOnlyInTheSameBanks", {"--palette-banks", "2", "--dedupe-frames"}, 2, {0, 2, 4, 0}},
+    {"SeveralSpritesFromABankBase",
+     {"--palette-banks", "4", "--bank-base", "3", "--metatile", "1x1", "--dedupe-frames"},
+     1,
+     {0, 2, 4, 0}},
+};
+
+class BankedAnimation : public testing::TestWithParam<BankedCase> {};
+
+TEST_P(BankedAnimation, EveryFrameShowsFromItsBanks) {
+  const BankedCase& c = GetParam();
+  const AseFile file = bankedFrames();
+  TempDir dir;
+  const test::RunResult run = convertAnimation(dir, file, c.options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Converted out = readBinary(dir);
+  EXPECT_EQ(out.firstTiles, c.firstTile);
+
+  // One bank byte for every sprite of every frame as listed; the two sets
+  // take two banks, and frame 3 takes frame 0's.
+  const uint32_t sprites = 2 / c.mw;
+  ASSERT_EQ(out.banks.size(), file.frames.size() * sprites);
+  const auto banksOf = [&](size_t f) {
+    return Bytes(out.banks.begin() + static_cast<std::ptrdiff_t>(f * sprites),
+                 out.banks.begin() + static_cast<std::ptrdiff_t>((f + 1) * sprites));
+  };
+  EXPECT_NE(banksOf(0), banksOf(1));
+  EXPECT_EQ(banksOf(0), banksOf(3));
+  EXPECT_EQ(banksOf(1), banksOf(2));
+
+  std::vector<Frame> reference;
+  for (size_t f = 0; f < file.frames.size(); ++f) {
+    reference.push_back(referenceFrame(file, f));
+    EXPECT_EQ(frameFromTiles(out, f, 16, 8, c.mw, 1), reference[f]) << "frame " << f;
+  }
+  if (c.firstTile.empty()) {
+    // The fault the bank comparison guards against needs frames 0 and 1 to
+    // hold the same tiles: check the fixture gives them.
+    const size_t frameBytes = 2 * 32;
+    EXPECT_TRUE(std::equal(out.tiles.begin(), out.tiles.begin() + frameBytes,
+                           out.tiles.begin() + frameBytes));
+  }
+
+  const test::RunResult unpacked = runTarn({"unpack", "--verbose", "out.h"}, dir.path());
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  EXPECT_EQ(previewFrames(dir / "out.preview.png", 16, 8), reference);
+  for (size_t f = 0; f < file.frames.size(); ++f) {
+    std::string banks;
+    for (const uint8_t b : banksOf(f)) banks += (banks.empty() ? "" : " ") + std::to_string(b);
+    EXPECT_NE(unpacked.out.find(
+                  "frame " + std::to_string(f) + ": 6 ticks" +
+                  (c.firstTile.empty() ? "" : ", first tile " + std::to_string(c.firstTile[f])) +
+                  ", banks " + banks + "\n"),
+              std::string::npos)
+        << unpacked.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, BankedAnimation, testing::ValuesIn(kBankedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BankedAnimation, VerifyRefusesFramesSharingTilesInOtherBanks) {
+  TempDir dir;
+  ASSERT_EQ(
+      convertAnimation(dir, bankedFrames(), {"--palette-banks", "2", "--dedupe-frames"}).status, 0);
+  ASSERT_EQ(runTarn({"unpack", "-v", "out.h"}, dir.path()).status, 0);
+  // Frame 3 shares frame 0's tiles; give it frame 1's bank instead.
+  Bytes banks = readFile(dir / "out.banks.bin");
+  ASSERT_EQ(banks.size(), 4u);
+  ASSERT_NE(banks[3], banks[1]);
+  banks[3] = banks[1];
+  test::writeFile(dir / "out.banks.bin", banks);
+  const test::RunResult run = runTarn({"unpack", "-v", "out.h"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tarn unpack: out.h: frames 0 and 3 share tile 0 but not their banks\n");
 }
 
 // ---- refusals ----

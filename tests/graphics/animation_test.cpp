@@ -49,6 +49,43 @@ TEST(DedupeFrames, EqualFramesShareTheirTiles) {
   EXPECT_EQ(deduped.frames.tileCount, 6u);
 }
 
+TEST(DedupeFrames, EqualOnlyWhenTilesAndBanksAreEqual) {
+  // Frames of two one-byte tiles, one sprite of one tile each: A B, A B, A B,
+  // C D, A B.
+  const std::vector<uint8_t> tiles = {1, 2, 1, 2, 1, 2, 3, 4, 1, 2};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> banks;  // two sprites a frame
+    std::vector<uint16_t> firstTile;
+    uint32_t tileCount;
+  };
+  const Case kCases[] = {
+      {"no banks", {}, {0, 0, 0, 2, 0}, 4},
+      {"one bank for all", {3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, {0, 0, 0, 2, 0}, 4},
+      // Frame 1 is frame 0's tiles in other banks, frame 2 in one other bank;
+      // frame 4 repeats frame 1, banks and all.
+      {"banks tell frames apart", {0, 0, 1, 1, 0, 1, 0, 0, 1, 1}, {0, 2, 4, 6, 2}, 8},
+      // The same banks in another order are another picture.
+      {"banks swapped", {0, 1, 1, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 0, 4, 0}, 6},
+  };
+  for (const Case& c : kCases) {
+    const DedupedFramesResult deduped = dedupeFrames(tiles, 5, 2, 1, c.banks);
+    ASSERT_TRUE(deduped.ok) << c.name << ": " << deduped.reason;
+    EXPECT_EQ(deduped.frames.firstTile, c.firstTile) << c.name;
+    EXPECT_EQ(deduped.frames.tileCount, c.tileCount) << c.name;
+    // Every frame's tiles are where its first tile points.
+    for (size_t f = 0; f < 5; ++f) {
+      const size_t at = c.firstTile[f];
+      EXPECT_EQ(deduped.frames.tiles.at(at), tiles[f * 2]) << c.name << ", frame " << f;
+      EXPECT_EQ(deduped.frames.tiles.at(at + 1), tiles[f * 2 + 1]) << c.name << ", frame " << f;
+    }
+  }
+  const std::vector<uint8_t> odd = {0, 1, 0};
+  const DedupedFramesResult refused = dedupeFrames(tiles, 5, 2, 1, odd);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.reason, "3 sprite banks for 5 frames");
+}
+
 TEST(SheetFrames, TrueColourRectanglesInDataOrder) {
   Picture sheet;
   sheet.width = 4;

@@ -1,7 +1,8 @@
 // The read-back checks of an animation's numbers and tables: a header and
 // decoded tables built here, each row breaking one thing the tables must
 // keep (lengths, durations, tiles within the tile set, tags within the
-// frames), with the boundaries that still pass.
+// frames, banks for every frame's sprites and alike where frames share
+// their tiles), with the boundaries that still pass.
 
 #include "readback/animation_check.h"
 
@@ -90,6 +91,48 @@ const CheckCase kCases[] = {
      "tag WALK has direction 4, not 0 to 3"},
     {"TagCountDisagrees", [](Fixture& f) { f.header.counts["TAG_COUNT"] = 2; },
      "TAG_COUNT says 2 tags, the header has 1"},
+    // Bank tables: one byte for every sprite of every frame as listed.
+    {"BanksOfEverySprite",
+     [](Fixture& f) {
+       f.header.counts["SPRITE_TILES"] = 1;
+       f.sections["BANKS"] = {0, 1, 1, 0};
+     },
+     ""},
+    {"BanksOfOneSpriteAFrame",
+     [](Fixture& f) {
+       f.header.counts["SPRITE_TILES"] = 2;
+       f.sections["BANKS"] = {2, 3, 4};
+     },
+     "BANKS holds 3 bytes for 2 frames of 1 sprites"},
+    {"BanksWithoutSpriteTilesCountTiles",
+     [](Fixture& f) {
+       f.sections["BANKS"] = {0, 1};
+     },
+     "BANKS holds 2 bytes for 2 frames of 2 sprites"},
+    {"SpritesAcrossFrames",
+     [](Fixture& f) {
+       f.header.counts["SPRITE_TILES"] = 4;
+       f.sections["BANKS"] = {0};
+     },
+     "frames of 2 tiles do not hold sprites of 4 tiles"},
+    {"SharedTilesSameBanks",
+     [](Fixture& f) {
+       f.sections["FRAME_FIRST_TILE"] = table({0, 0});
+       f.sections["BANKS"] = {1, 2, 1, 2};
+     },
+     ""},
+    {"SharedTilesOtherBanks",
+     [](Fixture& f) {
+       f.sections["FRAME_FIRST_TILE"] = table({0, 0});
+       f.sections["BANKS"] = {1, 2, 2, 1};
+     },
+     "frames 0 and 1 share tile 0 but not their banks"},
+    {"OwnTilesOtherBanks",
+     [](Fixture& f) {
+       f.sections["FRAME_FIRST_TILE"] = table({2, 0});
+       f.sections["BANKS"] = {1, 2, 2, 1};
+     },
+     ""},
 };
 
 class AnimationCheck : public testing::TestWithParam<CheckCase> {};
@@ -130,6 +173,17 @@ TEST(AnimationRead, TagsAndTablesAreRead) {
             "  frame 1: 1 tick, first tile 0\n"
             "tag WALK: frames 0 to 1, ping-pong, forever\n"
             "tag A_FIRST: frames 1 to 1, reverse, 7 times\n");
+  // With a bank table each frame lists its sprites' banks.
+  f.header.counts["SPRITE_TILES"] = 1;
+  f.sections["BANKS"] = {4, 5, 6, 4};
+  const AnimationReadResult banked = readAnimation(f.header, f.sections);
+  ASSERT_TRUE(banked.ok) << banked.reason;
+  EXPECT_EQ(banked.info.spritesPerFrame, 2u);
+  EXPECT_NE(animationReport(banked.info)
+                .find("  frame 0: 3 ticks, first tile 2, banks 4 5\n"
+                      "  frame 1: 1 tick, first tile 0, banks 6 4\n"),
+            std::string::npos)
+      << animationReport(banked.info);
 }
 
 TEST(AnimationRead, NoFrameCountNoAnimation) {

@@ -626,7 +626,10 @@ struct GfxCommand {
   }
 
   // The tables of an animation; with --dedupe-frames, the tiles of equal
-  // frames are stored once first.
+  // frames are stored once first. Frames are equal when their tiles and
+  // their sprites' banks are; the bank table keeps one byte for every
+  // frame's sprites in frame order, so a game reads it beside
+  // frame_first_tile by frame number.
   AnimationTables animationTables(const GfxSettings& settings, const AnimationFrames& frames,
                                   GraphicsOutput& out) const {
     AnimationTables tables;
@@ -635,8 +638,8 @@ struct GfxCommand {
     tables.durationsMs = frames.durationsMs;
     tables.tags = frames.tags;
     if (!settings.animation.dedupe) return tables;
-    DedupedFramesResult deduped =
-        dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame, out.bpp * 8);
+    DedupedFramesResult deduped = dedupeFrames(out.tiles, tables.frameCount, tables.tilesPerFrame,
+                                               out.bpp * 8, out.unitBanks);
     if (!deduped.ok) commandFailed(kCommand, images.front() + ": " + deduped.reason);
     out.tiles = std::move(deduped.frames.tiles);
     out.tileCount = deduped.frames.tileCount;
