@@ -495,6 +495,19 @@ TEST(SheetAnimation, NoDataNoTables) {
 
 // ---- the tables compiled ----
 
+// Builds main.c with the generated hero.c as strict C99, warnings as
+// errors, runs it and gives its standard output.
+void buildAndRun(const fs::path& cc, const TempDir& dir, std::string& out) {
+  const test::RunResult built = test::runTool(
+      cc.string(),
+      {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "main.c", "hero.c", "-o", "main"},
+      dir.path());
+  ASSERT_EQ(built.status, 0) << built.err << built.out;
+  const test::RunResult ran = test::runTool((dir / "main").string(), {}, dir.path());
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  out = ran.out;
+}
+
 TEST(AnimationHeader, TablesCompileAndHoldTheValues) {
   const fs::path cc = test::findProgram("cc");
   if (cc.empty()) GTEST_SKIP() << "no cc on PATH";
@@ -516,14 +529,10 @@ int main(void) {
   return 0;
 }
 )");
-  const test::RunResult built = test::runTool(
-      cc.string(),
-      {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "main.c", "hero.c", "-o", "main"},
-      dir.path());
-  ASSERT_EQ(built.status, 0) << built.err << built.out;
-  const test::RunResult ran = test::runTool((dir / "main").string(), {}, dir.path());
-  ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.out, "4 4\n6/0 1/4 15/8 60/4 \n1 3 1 2\n4 0\n");
+  std::string out;
+  buildAndRun(cc, dir, out);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(out, "4 4\n6/0 1/4 15/8 60/4 \n1 3 1 2\n4 0\n");
 }
 
 // ---- the README's loop, compiled with the host compiler and run ----
@@ -600,14 +609,10 @@ int main(void) {
   return 0;
 }
 )");
-    const test::RunResult built = test::runTool(
-        cc.string(),
-        {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "main.c", "hero.c", "-o", "main"},
-        dir.path());
-    ASSERT_EQ(built.status, 0) << built.err << built.out;
-    const test::RunResult ran = test::runTool((dir / "main").string(), {}, dir.path());
-    ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(ran.out, c.shown);
+    std::string out;
+    buildAndRun(cc, dir, out);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(out, c.shown);
   }
 }
 
