@@ -152,7 +152,8 @@ std::string readBanks(const AssetHeader& header,
 std::string bankList(const AnimationInfo& info, size_t frame) {
   std::string text;
   for (uint32_t s = 0; s < info.spritesPerFrame; ++s) {
-    text += (s == 0 ? "" : " ") + std::to_string(info.banks[frame * info.spritesPerFrame + s]);
+    if (s != 0) text += ' ';
+    text += std::to_string(info.banks[frame * info.spritesPerFrame + s]);
   }
   return text;
 }
