@@ -143,10 +143,20 @@ class Clusterer {
   }
 
   uint64_t unitError(uint32_t unit, uint32_t bank) const {
-    const std::vector<int32_t>& table = errors_[bank];
+    return unitErrorBelow(unit, bank, std::numeric_limits<uint64_t>::max());
+  }
+
+  // The unit's error under the bank, or some value of at least `bound` once
+  // the sum reaches it: a bank that cannot beat the best so far is left
+  // early. Errors are never negative, so the partial sum only grows.
+  uint64_t unitErrorBelow(uint32_t unit, uint32_t bank, uint64_t bound) const {
+    const int32_t* table = errors_[bank].data();
+    const uint32_t* ids = units_.colorIds.data();
+    const uint32_t* counts = units_.counts.data();
     uint64_t total = 0;
-    for (uint32_t i = units_.start[unit]; i < units_.start[unit + 1]; ++i) {
-      total += uint64_t{units_.counts[i]} * static_cast<uint64_t>(table[units_.colorIds[i]]);
+    for (uint32_t i = units_.start[unit], end = units_.start[unit + 1]; i < end; ++i) {
+      total += uint64_t{counts[i]} * static_cast<uint64_t>(table[ids[i]]);
+      if (total >= bound) break;
     }
     return total;
   }
@@ -331,7 +341,7 @@ class Clusterer {
       uint64_t bestError = unitError(u, current);
       for (uint32_t b : among) {
         if (bestError == 0) break;
-        const uint64_t error = unitError(u, b);
+        const uint64_t error = unitErrorBelow(u, b, bestError);
         if (error < bestError) {
           bestError = error;
           best = b;
@@ -369,7 +379,7 @@ class Clusterer {
       uint64_t best = std::numeric_limits<uint64_t>::max();
       for (uint32_t b = 0; b < banks_.size(); ++b) {
         if (b == current) continue;
-        const uint64_t e = unitError(u, b);
+        const uint64_t e = unitErrorBelow(u, b, best);
         if (e < best) {
           best = e;
           nextBest[u] = b;
