@@ -465,28 +465,39 @@ std::vector<int32_t> bankErrorTable(std::span<const Color5> colors,
                                     std::span<const std::vector<Color5>> banks) {
   // An empty bank serves no colour: the largest error, which no sum of
   // 64-bit errors over a picture can overflow. The colours are held channel
-  // by channel and each entry sweeps over all of them, a loop the compiler
-  // turns into vector code.
-  std::vector<int32_t> red, green, blue;
+  // by channel and each entry sweeps over all of them in 16-bit lanes (an
+  // error of 5-bit channels is at most 3 x 31^2 = 2883), a loop the compiler
+  // turns into vector code with twice the lanes of 32-bit values.
+  std::vector<int16_t> red, green, blue;
   red.reserve(colors.size());
   green.reserve(colors.size());
   blue.reserve(colors.size());
   for (const Color5& c : colors) {
-    red.push_back(c.red);
-    green.push_back(c.green);
-    blue.push_back(c.blue);
+    red.push_back(static_cast<int16_t>(c.red));
+    green.push_back(static_cast<int16_t>(c.green));
+    blue.push_back(static_cast<int16_t>(c.blue));
   }
   std::vector<int32_t> table(colors.size() * banks.size());
+  std::vector<int16_t> nearest(colors.size());
   for (size_t b = 0; b < banks.size(); ++b) {
     int32_t* row = table.data() + b * colors.size();
-    for (size_t i = 0; i < colors.size(); ++i) row[i] = std::numeric_limits<int32_t>::max();
+    if (banks[b].empty()) {
+      std::fill(row, row + colors.size(), std::numeric_limits<int32_t>::max());
+      continue;
+    }
+    std::fill(nearest.begin(), nearest.end(), std::numeric_limits<int16_t>::max());
     for (const Color5& entry : banks[b]) {
+      const int16_t er = static_cast<int16_t>(entry.red), eg = static_cast<int16_t>(entry.green),
+                    eb = static_cast<int16_t>(entry.blue);
       for (size_t i = 0; i < colors.size(); ++i) {
-        const int32_t dr = red[i] - entry.red, dg = green[i] - entry.green,
-                      db = blue[i] - entry.blue;
-        row[i] = std::min(row[i], dr * dr + dg * dg + db * db);
+        const int16_t dr = static_cast<int16_t>(red[i] - er),
+                      dg = static_cast<int16_t>(green[i] - eg),
+                      db = static_cast<int16_t>(blue[i] - eb);
+        const int16_t error = static_cast<int16_t>(dr * dr + dg * dg + db * db);
+        nearest[i] = std::min(nearest[i], error);
       }
     }
+    std::copy(nearest.begin(), nearest.end(), row);
   }
   return table;
 }
