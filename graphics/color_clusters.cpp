@@ -36,6 +36,16 @@ int32_t channel(const Color5& c, int axis) {
   return axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
 }
 
+// The mean colour of `weight` pixels whose channels add up to `sum`, each
+// channel rounded to the nearest integer.
+Color5 roundedMean(uint64_t weight, const std::array<uint64_t, 3>& sum) {
+  std::array<int32_t, 3> c{};
+  for (int axis = 0; axis < 3; ++axis) {
+    c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
+  }
+  return {c[0], c[1], c[2]};
+}
+
 // Weight and per-channel sums of x and x^2 over a run of colours.
 struct Moments {
   uint64_t weight = 0;
@@ -65,13 +75,22 @@ struct Moments {
     return static_cast<double>(squares[axis]) - s * s / static_cast<double>(weight);
   }
   double error() const { return axisError(0) + axisError(1) + axisError(2); }
-  Color5 mean() const {
-    std::array<int32_t, 3> c{};
-    for (int axis = 0; axis < 3; ++axis) {
-      c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
-    }
-    return {c[0], c[1], c[2]};
+  Color5 mean() const { return roundedMean(weight, sum); }
+};
+
+// Weight and per-channel sums over the colours of one entry: all a Lloyd
+// pass needs for the entry's rounded mean, as Moments gives it.
+struct MeanSums {
+  uint64_t weight = 0;
+  std::array<uint64_t, 3> sum{};
+
+  void add(const WeightedColor& item) {
+    weight += item.weight;
+    sum[0] += item.weight * static_cast<uint64_t>(item.color.red);
+    sum[1] += item.weight * static_cast<uint64_t>(item.color.green);
+    sum[2] += item.weight * static_cast<uint64_t>(item.color.blue);
   }
+  Color5 mean() const { return roundedMean(weight, sum); }
 };
 
 struct Box {
@@ -331,7 +350,7 @@ uint64_t refinePalette(std::span<const WeightedColor> histogram, std::vector<Col
   };
   assign();
   for (uint32_t pass = 0; pass < iterations; ++pass) {
-    std::vector<Moments> moments(palette.size());
+    std::vector<MeanSums> moments(palette.size());
     for (size_t i = 0; i < histogram.size(); ++i) moments[entry[i]].add(histogram[i]);
     bool moved = false;
     for (size_t k = 0; k < palette.size(); ++k) {
