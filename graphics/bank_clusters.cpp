@@ -28,7 +28,9 @@
 // Swapping leaves the passes' local optimum: the bank whose loss costs least
 // is emptied and the bank of the largest error split into it, then passes follow. The change is
 // kept when the total error falls; the next cheapest banks are tried when it does not, and the
-// swaps stop when none of them gains.
+// swaps stop when none of them gains. Then the same rounds with the cheapest bank removed and
+// the bank whose cut gains most split in its place, which is often not the bank of the largest
+// error.
 //
 // The mean-colour cut uses doubles in a fixed order; everything else is
 // integer arithmetic. Ties go to the lower bank or unit.
@@ -51,6 +53,7 @@ constexpr uint32_t kMovePasses = 16;
 constexpr uint32_t kSwapRounds = 6;
 constexpr uint32_t kSwapCandidates = 3;
 constexpr uint32_t kOverSplit = 3;
+constexpr uint32_t kResplitRounds = 4;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
@@ -68,6 +71,7 @@ class Clusterer {
     movePasses();
     mergeToCount(maxBanks);
     swapBanks();
+    resplitBanks(maxBanks);
     return {banks_, unitBanks_};
   }
 
@@ -398,31 +402,39 @@ class Clusterer {
       losses(loss, nextBest);
       const uint32_t victim =
           static_cast<uint32_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
-      emptyInto(victim, nextBest);
-      banks_.erase(banks_.begin() + victim);
-      errors_.erase(errors_.begin() + victim);
-      for (uint32_t& b : unitBanks_) b -= b > victim ? 1 : 0;
+      removeBank(victim, nextBest);
       movePasses();
     }
   }
 
-  void swapBanks() {
-    if (banks_.size() < 3) return;
+  // Empties `bank` into the banks of `nextBest` and takes it out of the
+  // list; the banks after it move down by one.
+  void removeBank(uint32_t bank, std::span<const uint32_t> nextBest) {
+    emptyInto(bank, nextBest);
+    banks_.erase(banks_.begin() + bank);
+    errors_.erase(errors_.begin() + bank);
+    for (uint32_t& b : unitBanks_) b -= b > bank ? 1 : 0;
+  }
+
+  // Rounds of a change that is kept only when the total error falls: each
+  // round tries `change(victim, nextBest)` on the `candidates` banks whose
+  // loss costs least, in that order, and keeps the first that gains; the
+  // rounds stop when one gains nothing.
+  template <typename Change>
+  void improveByRounds(uint32_t rounds, uint32_t candidateCount, Change&& change) {
     uint64_t error = totalError();
-    for (uint32_t round = 0; round < kSwapRounds && error > 0; ++round) {
+    for (uint32_t round = 0; round < rounds && error > 0; ++round) {
       std::vector<int64_t> loss;
       std::vector<uint32_t> nextBest;
       losses(loss, nextBest);
       std::vector<uint32_t> candidates = allBanks();
       std::stable_sort(candidates.begin(), candidates.end(),
                        [&](uint32_t x, uint32_t y) { return loss[x] < loss[y]; });
-      candidates.resize(std::min<size_t>(candidates.size(), kSwapCandidates));
+      candidates.resize(std::min<size_t>(candidates.size(), candidateCount));
       bool gained = false;
       for (uint32_t victim : candidates) {
         State saved = save();
-        emptyInto(victim, nextBest);
-        const uint32_t worst = worstBank();
-        if (worst != kNone) split(worst, victim);
+        change(victim, nextBest);
         movePasses();
         const uint64_t next = totalError();
         if (next < error) {
@@ -434,6 +446,29 @@ class Clusterer {
       }
       if (!gained) break;
     }
+  }
+
+  // The cheapest bank emptied and the bank of the largest error split into it.
+  void swapBanks() {
+    if (banks_.size() < 3) return;
+    improveByRounds(kSwapRounds, kSwapCandidates,
+                    [this](uint32_t victim, std::span<const uint32_t> nextBest) {
+                      emptyInto(victim, nextBest);
+                      const uint32_t worst = worstBank();
+                      if (worst != kNone) split(worst, victim);
+                    });
+  }
+
+  // The cheapest bank removed and the bank whose cut gains most split in
+  // its place: the split's own choice, which after the swaps is often
+  // another bank than the one of the largest error.
+  void resplitBanks(uint32_t maxBanks) {
+    if (banks_.size() < 3) return;
+    improveByRounds(kResplitRounds, 1,
+                    [this, maxBanks](uint32_t victim, std::span<const uint32_t> nextBest) {
+                      removeBank(victim, nextBest);
+                      splitToCount(maxBanks);
+                    });
   }
 
   // Moves every unit of `bank` to its bank in `nextBest`, re-fits those.
