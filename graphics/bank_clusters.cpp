@@ -28,7 +28,9 @@
 // Swapping leaves the passes' local optimum: the bank whose loss costs least
 // is emptied and the bank of the largest error split into it, then passes follow. The change is
 // kept when the total error falls; the next cheapest banks are tried when it does not, and the
-// swaps stop when none of them gains.
+// swaps stop when none of them gains. Then the same rounds with the cheapest bank removed and
+// the bank whose cut gains most split in its place, which is often not the bank of the largest
+// error.
 //
 // The mean-colour cut uses doubles in a fixed order; everything else is
 // integer arithmetic. Ties go to the lower bank or unit.
@@ -51,6 +53,7 @@ constexpr uint32_t kMovePasses = 16;
 constexpr uint32_t kSwapRounds = 6;
 constexpr uint32_t kSwapCandidates = 3;
 constexpr uint32_t kOverSplit = 3;
+constexpr uint32_t kResplitRounds = 4;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 class Clusterer {
@@ -68,6 +71,7 @@ class Clusterer {
     movePasses();
     mergeToCount(maxBanks);
     swapBanks();
+    resplitBanks(maxBanks);
     return {banks_, unitBanks_};
   }
 
@@ -143,10 +147,20 @@ class Clusterer {
   }
 
   uint64_t unitError(uint32_t unit, uint32_t bank) const {
-    const std::vector<int32_t>& table = errors_[bank];
+    return unitErrorBelow(unit, bank, std::numeric_limits<uint64_t>::max());
+  }
+
+  // The unit's error under the bank, or some value of at least `bound` once
+  // the sum reaches it: a bank that cannot beat the best so far is left
+  // early. Errors are never negative, so the partial sum only grows.
+  uint64_t unitErrorBelow(uint32_t unit, uint32_t bank, uint64_t bound) const {
+    const int32_t* table = errors_[bank].data();
+    const uint32_t* ids = units_.colorIds.data();
+    const uint32_t* counts = units_.counts.data();
     uint64_t total = 0;
-    for (uint32_t i = units_.start[unit]; i < units_.start[unit + 1]; ++i) {
-      total += uint64_t{units_.counts[i]} * static_cast<uint64_t>(table[units_.colorIds[i]]);
+    for (uint32_t i = units_.start[unit], end = units_.start[unit + 1]; i < end; ++i) {
+      total += uint64_t{counts[i]} * static_cast<uint64_t>(table[ids[i]]);
+      if (total >= bound) break;
     }
     return total;
   }
@@ -331,7 +345,7 @@ class Clusterer {
       uint64_t bestError = unitError(u, current);
       for (uint32_t b : among) {
         if (bestError == 0) break;
-        const uint64_t error = unitError(u, b);
+        const uint64_t error = unitErrorBelow(u, b, bestError);
         if (error < bestError) {
           bestError = error;
           best = b;
@@ -369,7 +383,7 @@ class Clusterer {
       uint64_t best = std::numeric_limits<uint64_t>::max();
       for (uint32_t b = 0; b < banks_.size(); ++b) {
         if (b == current) continue;
-        const uint64_t e = unitError(u, b);
+        const uint64_t e = unitErrorBelow(u, b, best);
         if (e < best) {
           best = e;
           nextBest[u] = b;
@@ -388,31 +402,39 @@ class Clusterer {
       losses(loss, nextBest);
       const uint32_t victim =
           static_cast<uint32_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
-      emptyInto(victim, nextBest);
-      banks_.erase(banks_.begin() + victim);
-      errors_.erase(errors_.begin() + victim);
-      for (uint32_t& b : unitBanks_) b -= b > victim ? 1 : 0;
+      removeBank(victim, nextBest);
       movePasses();
     }
   }
 
-  void swapBanks() {
-    if (banks_.size() < 3) return;
+  // Empties `bank` into the banks of `nextBest` and takes it out of the
+  // list; the banks after it move down by one.
+  void removeBank(uint32_t bank, std::span<const uint32_t> nextBest) {
+    emptyInto(bank, nextBest);
+    banks_.erase(banks_.begin() + bank);
+    errors_.erase(errors_.begin() + bank);
+    for (uint32_t& b : unitBanks_) b -= b > bank ? 1 : 0;
+  }
+
+  // Rounds of a change that is kept only when the total error falls: each
+  // round tries `change(victim, nextBest)` on the `candidates` banks whose
+  // loss costs least, in that order, and keeps the first that gains; the
+  // rounds stop when one gains nothing.
+  template <typename Change>
+  void improveByRounds(uint32_t rounds, uint32_t candidateCount, Change&& change) {
     uint64_t error = totalError();
-    for (uint32_t round = 0; round < kSwapRounds && error > 0; ++round) {
+    for (uint32_t round = 0; round < rounds && error > 0; ++round) {
       std::vector<int64_t> loss;
       std::vector<uint32_t> nextBest;
       losses(loss, nextBest);
       std::vector<uint32_t> candidates = allBanks();
       std::stable_sort(candidates.begin(), candidates.end(),
                        [&](uint32_t x, uint32_t y) { return loss[x] < loss[y]; });
-      candidates.resize(std::min<size_t>(candidates.size(), kSwapCandidates));
+      candidates.resize(std::min<size_t>(candidates.size(), candidateCount));
       bool gained = false;
       for (uint32_t victim : candidates) {
         State saved = save();
-        emptyInto(victim, nextBest);
-        const uint32_t worst = worstBank();
-        if (worst != kNone) split(worst, victim);
+        change(victim, nextBest);
         movePasses();
         const uint64_t next = totalError();
         if (next < error) {
@@ -424,6 +446,29 @@ class Clusterer {
       }
       if (!gained) break;
     }
+  }
+
+  // The cheapest bank emptied and the bank of the largest error split into it.
+  void swapBanks() {
+    if (banks_.size() < 3) return;
+    improveByRounds(kSwapRounds, kSwapCandidates,
+                    [this](uint32_t victim, std::span<const uint32_t> nextBest) {
+                      emptyInto(victim, nextBest);
+                      const uint32_t worst = worstBank();
+                      if (worst != kNone) split(worst, victim);
+                    });
+  }
+
+  // The cheapest bank removed and the bank whose cut gains most split in
+  // its place: the split's own choice, which after the swaps is often
+  // another bank than the one of the largest error.
+  void resplitBanks(uint32_t maxBanks) {
+    if (banks_.size() < 3) return;
+    improveByRounds(kResplitRounds, 1,
+                    [this, maxBanks](uint32_t victim, std::span<const uint32_t> nextBest) {
+                      removeBank(victim, nextBest);
+                      splitToCount(maxBanks);
+                    });
   }
 
   // Moves every unit of `bank` to its bank in `nextBest`, re-fits those.
@@ -455,28 +500,39 @@ std::vector<int32_t> bankErrorTable(std::span<const Color5> colors,
                                     std::span<const std::vector<Color5>> banks) {
   // An empty bank serves no colour: the largest error, which no sum of
   // 64-bit errors over a picture can overflow. The colours are held channel
-  // by channel and each entry sweeps over all of them, a loop the compiler
-  // turns into vector code.
-  std::vector<int32_t> red, green, blue;
+  // by channel and each entry sweeps over all of them in 16-bit lanes (an
+  // error of 5-bit channels is at most 3 x 31^2 = 2883), a loop the compiler
+  // turns into vector code with twice the lanes of 32-bit values.
+  std::vector<int16_t> red, green, blue;
   red.reserve(colors.size());
   green.reserve(colors.size());
   blue.reserve(colors.size());
   for (const Color5& c : colors) {
-    red.push_back(c.red);
-    green.push_back(c.green);
-    blue.push_back(c.blue);
+    red.push_back(static_cast<int16_t>(c.red));
+    green.push_back(static_cast<int16_t>(c.green));
+    blue.push_back(static_cast<int16_t>(c.blue));
   }
   std::vector<int32_t> table(colors.size() * banks.size());
+  std::vector<int16_t> nearest(colors.size());
   for (size_t b = 0; b < banks.size(); ++b) {
     int32_t* row = table.data() + b * colors.size();
-    for (size_t i = 0; i < colors.size(); ++i) row[i] = std::numeric_limits<int32_t>::max();
+    if (banks[b].empty()) {
+      std::fill(row, row + colors.size(), std::numeric_limits<int32_t>::max());
+      continue;
+    }
+    std::fill(nearest.begin(), nearest.end(), std::numeric_limits<int16_t>::max());
     for (const Color5& entry : banks[b]) {
+      const int16_t er = static_cast<int16_t>(entry.red), eg = static_cast<int16_t>(entry.green),
+                    eb = static_cast<int16_t>(entry.blue);
       for (size_t i = 0; i < colors.size(); ++i) {
-        const int32_t dr = red[i] - entry.red, dg = green[i] - entry.green,
-                      db = blue[i] - entry.blue;
-        row[i] = std::min(row[i], dr * dr + dg * dg + db * db);
+        const int16_t dr = static_cast<int16_t>(red[i] - er),
+                      dg = static_cast<int16_t>(green[i] - eg),
+                      db = static_cast<int16_t>(blue[i] - eb);
+        const int16_t error = static_cast<int16_t>(dr * dr + dg * dg + db * db);
+        nearest[i] = std::min(nearest[i], error);
       }
     }
+    std::copy(nearest.begin(), nearest.end(), row);
   }
   return table;
 }

@@ -32,8 +32,8 @@ struct BankFit {
 /// bank. Banks are split (the one whose cut gains most) to 3 x maxBanks
 /// or until no cut gains, then merged back (the one whose loss costs least)
 /// to maxBanks; between the steps, passes move each unit to its least-error
-/// bank and re-fit the banks while the total error falls; bank swaps end
-/// it. Banks may be left without units or colours. Needs at least one unit.
+/// bank and re-fit the banks while the total error falls; bank swaps and
+/// re-splits end it. Banks may be left without units or colours. Needs at least one unit.
 BankFit fitBanks(const UnitHistograms& units, uint32_t maxBanks, uint32_t bankColors);
 
 /// For every bank, the error of each of `colors` under it (its nearest

@@ -36,6 +36,16 @@ int32_t channel(const Color5& c, int axis) {
   return axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
 }
 
+// The mean colour of `weight` pixels whose channels add up to `sum`, each
+// channel rounded to the nearest integer.
+Color5 roundedMean(uint64_t weight, const std::array<uint64_t, 3>& sum) {
+  std::array<int32_t, 3> c{};
+  for (int axis = 0; axis < 3; ++axis) {
+    c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
+  }
+  return {c[0], c[1], c[2]};
+}
+
 // Weight and per-channel sums of x and x^2 over a run of colours.
 struct Moments {
   uint64_t weight = 0;
@@ -65,13 +75,22 @@ struct Moments {
     return static_cast<double>(squares[axis]) - s * s / static_cast<double>(weight);
   }
   double error() const { return axisError(0) + axisError(1) + axisError(2); }
-  Color5 mean() const {
-    std::array<int32_t, 3> c{};
-    for (int axis = 0; axis < 3; ++axis) {
-      c[axis] = static_cast<int32_t>((2 * sum[axis] + weight) / (2 * weight));
-    }
-    return {c[0], c[1], c[2]};
+  Color5 mean() const { return roundedMean(weight, sum); }
+};
+
+// Weight and per-channel sums over the colours of one entry: all a Lloyd
+// pass needs for the entry's rounded mean, as Moments gives it.
+struct MeanSums {
+  uint64_t weight = 0;
+  std::array<uint64_t, 3> sum{};
+
+  void add(const WeightedColor& item) {
+    weight += item.weight;
+    sum[0] += item.weight * static_cast<uint64_t>(item.color.red);
+    sum[1] += item.weight * static_cast<uint64_t>(item.color.green);
+    sum[2] += item.weight * static_cast<uint64_t>(item.color.blue);
   }
+  Color5 mean() const { return roundedMean(weight, sum); }
 };
 
 struct Box {
@@ -184,6 +203,104 @@ struct NearestSearch {
   }
 };
 
+// The colours of a histogram channel by channel, for the sweeps below that
+// take one palette entry at a time over every colour.
+struct ColorColumns {
+  std::vector<uint16_t> red, green, blue;
+
+  explicit ColorColumns(std::span<const WeightedColor> histogram) {
+    red.reserve(histogram.size());
+    green.reserve(histogram.size());
+    blue.reserve(histogram.size());
+    for (const WeightedColor& item : histogram) {
+      red.push_back(static_cast<uint16_t>(item.color.red));
+      green.push_back(static_cast<uint16_t>(item.color.green));
+      blue.push_back(static_cast<uint16_t>(item.color.blue));
+    }
+  }
+  size_t size() const { return red.size(); }
+};
+
+// Palettes of at most this many entries (a bank) are searched a whole
+// column at a time in 16-bit lanes: an error of 5-bit channels is at most
+// 3 x 31^2 = 2883, under 2^12, so error x 16 + entry fits 16 bits and a plain
+// minimum again finds the nearest entry, the lower one on a tie. Twice the
+// lanes of the 32-bit search and no minimum across lanes per colour.
+constexpr size_t kColumnEntries = 16;
+
+// Calls take(i, packed) for every colour i and every entry, entry by entry,
+// with packed = error x 16 + entry.
+template <typename Take>
+void sweepColumns(const ColorColumns& columns, std::span<const Color5> palette, Take&& take) {
+  const size_t n = columns.size();
+  const uint16_t* r = columns.red.data();
+  const uint16_t* g = columns.green.data();
+  const uint16_t* b = columns.blue.data();
+  for (size_t k = 0; k < palette.size(); ++k) {
+    const int32_t er = palette[k].red, eg = palette[k].green, eb = palette[k].blue;
+    const int32_t tag = static_cast<int32_t>(k);
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t dr = r[i] - er, dg = g[i] - eg, db = b[i] - eb;
+      take(i, static_cast<uint16_t>((dr * dr + dg * dg + db * db) << 4 | tag));
+    }
+  }
+}
+
+// Every colour's nearest entry and its error.
+void nearestOfAll(const ColorColumns& columns, std::span<const WeightedColor> histogram,
+                  std::span<const Color5> palette, std::vector<uint32_t>& entry,
+                  std::vector<int32_t>& error) {
+  const size_t n = histogram.size();
+  entry.resize(n);
+  error.resize(n);
+  if (palette.size() > kColumnEntries) {
+    const NearestSearch search(palette);
+    for (size_t i = 0; i < n; ++i) {
+      std::tie(entry[i], error[i]) = search.find(histogram[i].color);
+    }
+    return;
+  }
+  std::vector<uint16_t> best(n, 0xFFFF);
+  uint16_t* out = best.data();
+  sweepColumns(columns, palette,
+               [out](size_t i, uint16_t packed) { out[i] = std::min(out[i], packed); });
+  for (size_t i = 0; i < n; ++i) {
+    entry[i] = best[i] & 15u;
+    error[i] = best[i] >> 4;
+  }
+}
+
+// Every colour's nearest entry, its error and the error of the nearest other
+// entry (equal to the first on a tie). The palette needs two entries.
+void twoNearestOfAll(const ColorColumns& columns, std::span<const WeightedColor> histogram,
+                     std::span<const Color5> palette, std::vector<uint32_t>& entry,
+                     std::vector<int32_t>& first, std::vector<int32_t>& second) {
+  const size_t n = histogram.size();
+  entry.resize(n);
+  first.resize(n);
+  second.resize(n);
+  if (palette.size() > kColumnEntries) {
+    const NearestSearch search(palette);
+    for (size_t i = 0; i < n; ++i) {
+      std::tie(entry[i], first[i], second[i]) = search.findTwo(histogram[i].color);
+    }
+    return;
+  }
+  std::vector<uint16_t> one(n, 0xFFFF), two(n, 0xFFFF);
+  uint16_t* a = one.data();
+  uint16_t* b = two.data();
+  sweepColumns(columns, palette, [a, b](size_t i, uint16_t packed) {
+    // Packed values are distinct, so the two smallest are kept exactly.
+    b[i] = std::min(b[i], std::max(a[i], packed));
+    a[i] = std::min(a[i], packed);
+  });
+  for (size_t i = 0; i < n; ++i) {
+    entry[i] = one[i] & 15u;
+    first[i] = one[i] >> 4;
+    second[i] = two[i] >> 4;
+  }
+}
+
 void removeDuplicates(std::vector<Color5>& palette) {
   std::vector<Color5> kept;
   std::array<bool, 32768> seen{};
@@ -223,22 +340,17 @@ uint64_t paletteError(std::span<const WeightedColor> histogram, std::span<const 
 uint64_t refinePalette(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
                        uint32_t iterations) {
   if (palette.empty() || histogram.empty()) return 0;
-  std::vector<uint32_t> entry(histogram.size());
-  std::vector<int32_t> error(histogram.size());
+  const ColorColumns columns(histogram);
+  std::vector<uint32_t> entry(histogram.size()), previous;
+  std::vector<int32_t> error;
   const auto assign = [&] {
-    const NearestSearch search(palette);
-    bool changed = false;
-    for (size_t i = 0; i < histogram.size(); ++i) {
-      const auto [best, e] = search.find(histogram[i].color);
-      changed |= best != entry[i];
-      entry[i] = best;
-      error[i] = e;
-    }
-    return changed;
+    previous.swap(entry);
+    nearestOfAll(columns, histogram, palette, entry, error);
+    return entry != previous;
   };
   assign();
   for (uint32_t pass = 0; pass < iterations; ++pass) {
-    std::vector<Moments> moments(palette.size());
+    std::vector<MeanSums> moments(palette.size());
     for (size_t i = 0; i < histogram.size(); ++i) moments[entry[i]].add(histogram[i]);
     bool moved = false;
     for (size_t k = 0; k < palette.size(); ++k) {
@@ -280,17 +392,19 @@ uint64_t refinePalette(std::span<const WeightedColor> histogram, std::vector<Col
 uint64_t swapEntries(std::span<const WeightedColor> histogram, std::vector<Color5>& palette,
                      uint64_t error, uint32_t trials, uint32_t iterations) {
   if (palette.size() < 2 || histogram.size() <= palette.size()) return error;
+  const ColorColumns columns(histogram);
+  std::vector<uint32_t> nearest;
+  std::vector<int32_t> first, second;
   for (uint32_t trial = 0; trial < trials && error > 0; ++trial) {
     // Per entry, what removing it would cost: each of its colours moves to
     // its second-nearest entry.
     std::vector<uint64_t> removal(palette.size(), 0);
     size_t worst = 0;
     uint64_t worstCost = 0;
-    const NearestSearch search(palette);
+    twoNearestOfAll(columns, histogram, palette, nearest, first, second);
     for (size_t i = 0; i < histogram.size(); ++i) {
-      const auto [nearest, first, second] = search.findTwo(histogram[i].color);
-      removal[nearest] += histogram[i].weight * static_cast<uint64_t>(second - first);
-      const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(first);
+      removal[nearest[i]] += histogram[i].weight * static_cast<uint64_t>(second[i] - first[i]);
+      const uint64_t cost = histogram[i].weight * static_cast<uint64_t>(first[i]);
       if (cost > worstCost) {
         worstCost = cost;
         worst = i;

@@ -15,7 +15,7 @@
 // 4 bpp: the pictures are cut into units (8x8 tiles, or sprites); every unit
 // takes one bank of 16 entries, entry 0 transparent, so a unit shows at most
 // 15 colours, from at most maxBanks banks. Banks are split off one by one
-// (the bank whose cut gains most) to twice maxBanks, and merged back (the
+// (the bank whose cut gains most) to three times maxBanks, and merged back (the
 // bank whose loss costs least) to maxBanks; passes in between move every
 // unit to the bank of least error and re-fit the banks that changed.
 //

@@ -52,6 +52,11 @@ const std::vector<Case> kCases = {
     {"three clusters, one pass", {{3, 4, 5}, {28, 2, 10}, {12, 25, 30}}, 3, 600, 15, 1},
     {"fewer colours than entries", {{10, 10, 10}}, 1, 12, 15, 12},
     {"many entries", {{5, 20, 8}, {25, 25, 25}}, 6, 1500, 255, 4},
+    // Banks of up to 16 entries are searched in 16-bit lanes, larger
+    // palettes otherwise: the largest of the one and the smallest of the other.
+    {"sixteen entries", {{16, 16, 16}}, 15, 2000, 16, 12},
+    {"seventeen entries", {{16, 16, 16}}, 15, 2000, 17, 12},
+    {"the corners of the cube", {{0, 0, 0}, {31, 31, 31}, {0, 31, 0}, {31, 0, 31}}, 2, 800, 16, 12},
 };
 
 TEST(ColorClusters, ReportedErrorsAreThoseOfThePalettesLeft) {
@@ -71,6 +76,28 @@ TEST(ColorClusters, ReportedErrorsAreThoseOfThePalettesLeft) {
     const uint64_t swapped = swapEntries(items, palette, refined, 4, c.iterations);
     EXPECT_EQ(swapped, paletteError(items, palette));
     EXPECT_LE(swapped, refined);
+  }
+}
+
+// A colour as near to two entries goes to the lower one, whichever search
+// the palette's size takes. Entries A (0,0,0) and B (2,0,0) share the colour
+// (1,0,0) and each has its own colour on it; the tie decides whether A moves
+// to (1,0,0) (the tie to A) or stays (the tie to B, whose mean of 2 and 1
+// rounds back to 2). Further entries sit each on a colour of its own, far
+// away, so that none is left empty.
+TEST(ColorClusters, ATieGoesToTheLowerEntryInSmallAndLargePalettes) {
+  for (const size_t extra : {size_t{0}, size_t{14}, size_t{15}, size_t{40}}) {
+    SCOPED_TRACE(extra);
+    std::vector<WeightedColor> items{{{0, 0, 0}, 1}, {{1, 0, 0}, 1}, {{2, 0, 0}, 1}};
+    std::vector<Color5> palette{{0, 0, 0}, {2, 0, 0}};
+    for (size_t i = 0; i < extra; ++i) {
+      const Color5 far{31, static_cast<int32_t>(i % 8) * 4, static_cast<int32_t>(i / 8) * 4};
+      items.push_back({far, 1});
+      palette.push_back(far);
+    }
+    refinePalette(items, palette, 1);
+    EXPECT_EQ(palette[0], (Color5{1, 0, 0}));
+    EXPECT_EQ(palette[1], (Color5{2, 0, 0}));
   }
 }
 
