@@ -31,6 +31,15 @@
 #   TARN_DATA_DIR      a folder: every file under it is packed, except
 #                      options files (*.tarn), a sprite sheet's JSON beside a
 #                      picture of the same name, and hidden files
+#   TARN_GROUPS        names of groups: the pictures of each group NAME,
+#                      listed in TARN_GROUP_NAME, are converted by one
+#                      `tarn gfx` call into $(TARN_DIR)/NAME.c and NAME.h,
+#                      with TARN_GROUP_OPTIONS_NAME (after TARN_GFX_OPTIONS),
+#                      e.g. TARN_GROUPS := sprites
+#                           TARN_GROUP_sprites := gfx/hero.png gfx/bat.png
+#                           TARN_GROUP_OPTIONS_sprites := -m sprite --shared-palette
+#                      gives sprites_palette, sprites_hero_tiles, ...
+#                      NAME is a C identifier starting with a letter
 #   TARN_HEADER        the one header that includes every asset's header
 #                      (default: $(TARN_DIR)/assets.h)
 #   TARN_CLEAN_GOALS   goals that need no asset: asked for alone, they run no
@@ -80,6 +89,7 @@ TARN_GRAPHICS ?=
 TARN_DATA ?=
 TARN_GRAPHICS_DIR ?=
 TARN_DATA_DIR ?=
+TARN_GROUPS ?=
 TARN_HEADER ?= $(TARN_DIR)/assets.h
 TARN_CLEAN_GOALS ?= clean distclean mostlyclean
 
@@ -144,9 +154,13 @@ define tarn_newline
 endef
 
 # $(call tarn_kept,TEXT,FILE): not empty when FILE holds TEXT, as $(file >)
-# wrote it. $(file <) drops the final newline, yet GNU make 4.3 was seen to
-# keep it at times (depending on what ran before), so both forms count.
-tarn_kept = $(or $(call tarn_same,$(1),$(file <$(2))),$(call tarn_same,$(1)$(tarn_newline),$(file <$(2))))
+# wrote it. $(file <) drops the final newline, yet GNU make 4.3 keeps it at
+# times, depending on the state of its expansion buffer (one file could be
+# read both ways within one check, so that neither form matched and the
+# record was rewritten at every re-read). So the file is read once, and the
+# text with and without the newline both count.
+tarn_kept = $(call tarn_holds,$(1),$(file <$(2)))
+tarn_holds = $(or $(call tarn_same,$(1),$(2)),$(call tarn_same,$(1)$(tarn_newline),$(2)))
 
 # $(call tarn_claim,SYMBOL,SOURCE): refuses a symbol that another asset defines.
 define tarn_claim
@@ -224,11 +238,64 @@ tarn_base = $(TARN_DIR)/$(subst ../,__/,$(basename $(1)))
 
 tarn_cleaning := $(and $(MAKECMDGOALS),$(if $(filter-out $(TARN_CLEAN_GOALS),$(MAKECMDGOALS)),,yes))
 ifeq ($(tarn_cleaning),)
-$(foreach k,$(sort $(foreach r,$(tarn_records),$(call tarn_field,$(r),1))),$(eval $(call tarn_write_options,$(k))))
+$(foreach k,$(sort $(foreach r,$(tarn_records),$(call tarn_field,$(r),1)) $(if $(strip $(TARN_GROUPS)),gfx)),$(eval $(call tarn_write_options,$(k))))
 endif
 
 $(foreach r,$(tarn_records),$(eval $(call tarn_asset,$(call tarn_field,$(r),1),$(call tarn_field,$(r),2),$(call tarn_field,$(r),4),$(call tarn_base,$(call tarn_field,$(r),2)))))
 
+# Groups: the pictures of TARN_GROUP_<name> go to one `tarn gfx` call, whose
+# one asset is $(TARN_DIR)/<name>.c and .h. The group's own options,
+# TARN_GROUP_OPTIONS_<name>, reach tarn as a second options file that tarn
+# writes itself ($(TARN_DIR)/<name>.options.tarn, read after the kind's, so
+# they win over TARN_GFX_OPTIONS; the first picture's own options file wins
+# over both). Of the pictures' own options files tarn reads the first
+# picture's only, so only that one is a prerequisite.
+tarn_group_base = $(TARN_DIR)/$(1)
+tarn_group_options = $(TARN_DIR)/$(1).options.tarn
+tarn_group_command = $(strip $(TARN) gfx --config $(call tarn_options_file,gfx) --config $(call tarn_group_options,$(1)) -n $(1) -o $(call tarn_group_base,$(1)) $(TARN_GROUP_$(1)))
+tarn_group_sheets = $(strip $(foreach f,$(TARN_GROUP_$(1)),$(call tarn_sheet_data,gfx,$(f))))
+tarn_group_stamp_text = $(call tarn_group_command,$(1)) [options file: $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn)]$(if $(call tarn_group_sheets,$(1)), [sheet data: $(call tarn_group_sheets,$(1))])
+
+# $(call tarn_group_write_options,NAME): the group's options file, checked
+# and kept by tarn as the kinds' are.
+define tarn_group_write_options
+tarn_group_written_$(1) := $$(shell $$(TARN) gfx --write-config $(call tarn_group_options,$(1)) $$(TARN_GROUP_OPTIONS_$(1)) 2>&1)
+$$(if $$(filter 0,$$(.SHELLSTATUS)),,$$(error tarn.mk: TARN_GROUP_OPTIONS_$(1) ($$(strip $$(TARN_GROUP_OPTIONS_$(1)))) is refused: $$(strip $$(subst Run with --help for more information.,,$$(tarn_group_written_$(1))))))
+endef
+
+# $(call tarn_group,NAME): the rule of one group, stamped like an asset's
+# (see tarn_asset). Each picture's sections are named after the group and
+# its stem (sprites_hero_tiles for hero.png in sprites), so those symbols
+# are claimed too: an asset or a group that would define one of them is
+# refused, naming both.
+define tarn_group
+$(if $(shell printf '%s\n' '$(1)' | LC_ALL=C grep -Ex '[A-Za-z][A-Za-z0-9_]*'),,$(error tarn.mk: TARN_GROUPS: "$(1)" cannot name C arrays; give a C identifier that starts with a letter))
+$(if $(strip $(TARN_GROUP_$(1))),,$(error tarn.mk: TARN_GROUP_$(1) lists no picture for the group $(1)))
+tarn_group_parts_$(1) := $(shell printf '%s\n' $(basename $(notdir $(TARN_GROUP_$(1)))) | LC_ALL=C sed -e 's/[^A-Za-z0-9_]/_/g' -e 's/^[0-9_]/asset_&/')
+$$(if $$(filter-out $$(words $$(tarn_group_parts_$(1))),$$(words $$(sort $$(tarn_group_parts_$(1))))),$$(error tarn.mk: two pictures of the group $(1) have the same name ($$(TARN_GROUP_$(1))); rename one of them))
+$$(foreach s,$$(call tarn_symbols_gfx,$(1)) $(1)_banks $$(foreach n,$$(tarn_group_parts_$(1)),$$(call tarn_symbols_gfx,$(1)_$$(n)) $(1)_$$(n)_banks),$$(eval $$(call tarn_claim,$$(s),group $(1))))
+$(if $(tarn_base_owner_$(call tarn_group_base,$(1))),$(error tarn.mk: group $(1) and $(tarn_base_owner_$(call tarn_group_base,$(1))) would write the same files; rename one of them))
+tarn_base_owner_$(call tarn_group_base,$(1)) := group $(1)
+tarn_command_group_$(1) := $(call tarn_group_command,$(1))
+$(if $(call tarn_kept,$(call tarn_group_stamp_text,$(1)),$(call tarn_group_base,$(1)).command),,$(shell mkdir -p $(TARN_DIR))$(file >$(call tarn_group_base,$(1)).command,$(call tarn_group_stamp_text,$(1))))
+$(call tarn_group_base,$(1)).stamp: $(TARN_GROUP_$(1)) $(call tarn_group_base,$(1)).command $(tarn_executable) $(call tarn_options_file,gfx) $(call tarn_group_options,$(1)) $(call tarn_named_files,$(call tarn_options_file,gfx) $(call tarn_group_options,$(1))) $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn) $(call tarn_group_sheets,$(1))
+	@mkdir -p $$(@D)
+	$$(tarn_command_group_$(1))
+	@touch $$@
+$(call tarn_group_base,$(1)).c $(call tarn_group_base,$(1)).h &: | $(call tarn_group_base,$(1)).stamp
+	@mkdir -p $$(@D)
+	$$(tarn_command_group_$(1))
+$(foreach f,$(TARN_GROUP_$(1)),$(if $(wildcard $(f)),,$(f):$(tarn_newline)	@echo "tarn.mk: source file $(f) of the group $(1) not found" >&2; exit 1$(tarn_newline)))
+TARN_STAMPS += $(call tarn_group_base,$(1)).stamp
+TARN_SOURCES += $(call tarn_group_base,$(1)).c
+TARN_HEADERS += $(call tarn_group_base,$(1)).h
+TARN_OBJECTS += $(call tarn_group_base,$(1)).o
+endef
+
+ifeq ($(tarn_cleaning),)
+$(foreach g,$(TARN_GROUPS),$(eval $(call tarn_group_write_options,$(g))))
+endif
+$(foreach g,$(TARN_GROUPS),$(eval $(call tarn_group,$(g))))
 
 # The rule of one data file named after the include, from earlier versions:
 # the list must be known here, for the names and the header of all assets.

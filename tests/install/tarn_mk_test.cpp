@@ -610,6 +610,215 @@ TEST_F(tarnMk, DocumentedMakefileBuilds) {
   }
 }
 
+// A picture of 8x8 pixels whose left half is `left` and right half `right`.
+Bytes halves(uint32_t left, uint32_t right) {
+  std::vector<uint32_t> rgba;
+  for (int i = 0; i < 64; ++i) rgba.push_back(i % 8 < 4 ? left : right);
+  return test::makeRgbaPng(8, 8, rgba);
+}
+
+// Whether this tarn's gfx lists `option` in its help.
+bool gfxHas(const std::string& option) {
+  const RunResult help = test::runTool(TARN_PATH, {"gfx", "--help"}, fs::current_path());
+  return help.out.find(option + " ") != std::string::npos;
+}
+
+const char* const kGroupMakefile =
+    "TARN_GROUPS := sprites\nTARN_GROUP_sprites ?= gfx/a.png gfx/b.png\n"
+    "TARN_GROUP_OPTIONS_sprites ?= -m map --shared --map-layout flat\n";
+
+// A group's pictures go to one conversion; each change reconverts the group
+// once and `make -q` holds again afterwards. Of the pictures' own options
+// files only the first one's counts, as tarn reads that one alone.
+TEST_F(tarnMk, GroupReconvertsOnceForWhatConcernsIt) {
+  fs::create_directories(dir_ / "gfx");
+  test::writeFile(dir_ / "gfx/a.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "gfx/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+  test::writeFile(dir_ / "gfx/c.png", picture(0x808080FFu));
+  test::writeFile(dir_ / "hero.png", picture(0x2040F0FFu));
+  makefile(std::string(kGroupMakefile) + "TARN_GRAPHICS := hero.png\n",
+           "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+  const RunResult first = make();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(linesWith(first.out, " gfx "), 2) << first.out;
+  const std::string header = test::readText(dir_ / "tarn_assets/sprites.h");
+  for (const char* symbol : {"sprites_tiles[", "sprites_palette[", "sprites_a_map[",
+                             "sprites_b_map[", "#define SPRITES_MAP_LAYOUT \"flat\""}) {
+    EXPECT_NE(header.find(symbol), std::string::npos) << symbol << "\n" << header;
+  }
+  EXPECT_NE(test::readText(dir_ / "tarn_assets/assets.h").find("#include \"sprites.h\""),
+            std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    void (*change)(const fs::path& dir);
+    int conversions;  // of the group; the single picture hero.png never converts
+  };
+  const auto none = [](const fs::path&) {};
+  const std::vector<Case> cases = {
+      {"nothing changed", {}, none, 0},
+      {"pixel edit in the second picture",
+       {},
+       [](const fs::path& dir) {
+         test::writeFile(dir / "gfx/b.png", halves(0x2040F0FFu, 0xF0F0F0FFu));
+       },
+       1},
+      {"group options",
+       {"TARN_GROUP_OPTIONS_sprites=-m map --shared --map-layout flat -z rle"},
+       none,
+       1},
+      {"group options back", {}, none, 1},
+      {"a picture more", {"TARN_GROUP_sprites=gfx/a.png gfx/b.png gfx/c.png"}, none, 1},
+      {"the picture gone again", {}, none, 1},
+      {"first picture's options file created",
+       {},
+       [](const fs::path& dir) { test::writeText(dir / "gfx/a.png.tarn", "compress = rle\n"); },
+       1},
+      {"first picture's options file edited",
+       {},
+       [](const fs::path& dir) { renew(dir / "gfx/a.png.tarn"); },
+       1},
+      {"second picture's options file, which tarn does not read",
+       {},
+       [](const fs::path& dir) { test::writeText(dir / "gfx/b.png.tarn", "compress = none\n"); },
+       0},
+      {"first picture's options file removed",
+       {},
+       [](const fs::path& dir) { fs::remove(dir / "gfx/a.png.tarn"); },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ageAll(dir_.path());
+    c.change(dir_.path());
+    std::vector<std::string> question = c.args;
+    question.insert(question.begin(), "-q");
+    EXPECT_EQ(make(question).status, c.conversions == 0 ? 0 : 1);
+    const RunResult built = make(c.args);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(linesWith(built.out, " -n sprites "), c.conversions) << built.out;
+    EXPECT_EQ(linesWith(built.out, " gfx "), c.conversions) << built.out;
+    EXPECT_EQ(make(question).status, 0) << "still out of date after the build";
+    if (c.args.size() == 1 && c.args[0].find("c.png") != std::string::npos) {
+      EXPECT_NE(test::readText(dir_ / "tarn_assets/sprites.h").find("sprites_c_map["),
+                std::string::npos);
+    }
+  }
+}
+
+// make reads a file with its final newline or without it, depending on the
+// state of its expansion buffer; a command record must be found kept either
+// way, or each re-read after a conversion rewrites it and make restarts
+// without end. Makefiles of many lengths before the include give many such
+// states: after an edit every build converts once and ends.
+TEST_F(tarnMk, CommandRecordKeptWhateverMakeReadBefore) {
+  const fs::path timeout = test::findProgram("timeout");
+  if (timeout.empty()) GTEST_SKIP() << "no timeout on PATH";
+  fs::create_directories(dir_ / "gfx");
+  test::writeFile(dir_ / "gfx/a.png", picture(0xF08000FFu));
+  test::writeFile(dir_ / "gfx/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+  test::writeFile(dir_ / "gfx/c.png", picture(0x808080FFu));
+  test::writeFile(dir_ / "hero.png", picture(0x2040F0FFu));
+  for (int pad = 0; pad <= 240; pad += 3) {
+    SCOPED_TRACE("padding " + std::to_string(pad));
+    makefile(
+        "PAD := " + std::string(pad, 'p') + "\n" + kGroupMakefile + "TARN_GRAPHICS := hero.png\n",
+        "all: $(TARN_SOURCES) $(TARN_HEADER)\n");
+    renew(dir_ / "gfx/a.png");
+    const RunResult built = test::runTool(
+        timeout.string(),
+        {"30", make_.string(), "TARN_GROUP_sprites=gfx/a.png gfx/b.png gfx/c.png"}, dir_.path());
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(linesWith(built.out, " -n sprites "), 1) << built.out;
+  }
+}
+
+// Builds a program whose main.c returns `uses`, an expression over the
+// symbols of the group of three pictures converted with `options`, through
+// the header of all assets; the group converts once.
+class tarnMkGroup : public tarnMk {
+ protected:
+  void buildGroupProgram(const std::string& options, const std::string& uses) {
+    if (test::findProgram("cc").empty()) GTEST_SKIP() << "no cc on PATH";
+    fs::create_directories(dir_ / "gfx");
+    test::writeFile(dir_ / "gfx/a.png", picture(0xF08000FFu));
+    test::writeFile(dir_ / "gfx/b.png", halves(0x2040F0FFu, 0x20F040FFu));
+    test::writeFile(dir_ / "gfx/c.png", halves(0x2040F0FFu, 0xF08000FFu));
+    test::writeText(dir_ / "main.c",
+                    "#include \"assets.h\"\nint main(void) {\n  return (" + uses + ") < 0;\n}\n");
+    makefile(
+        "TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png gfx/b.png gfx/c.png\n"
+        "TARN_GROUP_OPTIONS_sprites := " +
+            options + "\n",
+        "CFLAGS += -Wall -Werror -I$(TARN_DIR)\ngame: main.o $(TARN_OBJECTS)\n"
+        "\t$(CC) -o $@ $^\nmain.o: main.c $(TARN_HEADER)\n");
+    const RunResult built = make();
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(linesWith(built.out, " gfx "), 1) << built.out;
+    EXPECT_EQ(test::runTool((dir_ / "game").string(), {}, dir_.path()).status, 0);
+    EXPECT_EQ(make({"-q"}).status, 0);
+  }
+};
+
+// Maps sharing one tile set and palette, each with its own map.
+TEST_F(tarnMkGroup, SharedMapsCompile) {
+  buildGroupProgram("-m map --shared --map-layout flat",
+                    "SPRITES_TILE_COUNT + sprites_tiles[0] + sprites_a_map[0] + sprites_c_map[0]");
+}
+
+// Sprites sharing one palette, each with its own tiles, once this tarn has
+// --shared-palette.
+TEST_F(tarnMkGroup, SharedPaletteSpritesCompile) {
+  if (!gfxHas("--shared-palette")) GTEST_SKIP() << "tarn gfx has no --shared-palette yet";
+  buildGroupProgram(
+      "-m sprite --shared-palette",
+      "sprites_palette[0] + sprites_a_tiles[0] + sprites_b_tiles[0] + sprites_c_tiles[0]");
+}
+
+// A group whose symbols another asset or group would define, a name that
+// cannot name arrays, two pictures of one name, an empty list, a missing
+// picture and bad group options are refused before anything converts.
+TEST_F(tarnMk, GroupRefusals) {
+  fs::create_directories(dir_ / "gfx");
+  fs::create_directories(dir_ / "other");
+  for (const char* file : {"gfx/a.png", "gfx/b.png", "other/a.png", "sprites_a.png", "sprites.png"})
+    test::writeFile(dir_ / file, picture(0x2040F0FFu));
+  struct Case {
+    const char* variables;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png\nTARN_GRAPHICS := sprites_a.png\n",
+       "tarn.mk: sprites_a.png and group sprites would define the same symbols (sprites_a)"},
+      {"TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png\nTARN_GRAPHICS := sprites.png\n",
+       "tarn.mk: group sprites and sprites.png would write the same files"},
+      {"TARN_GROUPS := sprites sprites_b\nTARN_GROUP_sprites := gfx/b.png\n"
+       "TARN_GROUP_sprites_b := gfx/a.png\n",
+       "tarn.mk: group sprites and group sprites_b would define the same symbols (sprites_b)"},
+      {"TARN_GROUPS := 2d\nTARN_GROUP_2d := gfx/a.png\n",
+       "tarn.mk: TARN_GROUPS: \"2d\" cannot name C arrays"},
+      {"TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png other/a.png\n",
+       "tarn.mk: two pictures of the group sprites have the same name"},
+      {"TARN_GROUPS := sprites\n", "tarn.mk: TARN_GROUP_sprites lists no picture"},
+      {"TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png gfx/missing.png\n",
+       "tarn.mk: source file gfx/missing.png of the group sprites not found\n"},
+      {"TARN_GROUPS := sprites\nTARN_GROUP_sprites := gfx/a.png\n"
+       "TARN_GROUP_OPTIONS_sprites := -z lz78\n",
+       "tarn.mk: TARN_GROUP_OPTIONS_sprites (-z lz78) is refused: tarn gfx: --compress: bad "
+       "value 'lz78'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables);
+    fs::remove_all(dir_ / "tarn_assets");
+    makefile(c.variables, "all: $(TARN_SOURCES)\n");
+    const RunResult refused = make();
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find(" gfx "), std::string::npos) << refused.out;
+  }
+}
+
 }  // namespace
 }  // namespace tarn
 
