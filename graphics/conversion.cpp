@@ -102,8 +102,16 @@ IndexOptions indexOptions(const GraphicsOptions& options) {
 }
 
 // Every refusal of the indexing but too many colours comes from the
-// transparent options.
-GraphicsResult indexingRefused(const IndexedResult& indexed) {
+// transparent options. The indexing counts against the 255 colours of an
+// 8 bpp palette; at -b 4 the limit that counts is the bank's.
+GraphicsResult indexingRefused(const IndexedResult& indexed, const GraphicsOptions& options) {
+  const bool banked = options.bpp == 0 && options.paletteBanks > 1;
+  if (indexed.tooManyColors && (options.bpp == 4 || banked)) {
+    return refuseColors("the picture has " + std::to_string(indexed.colorCount) +
+                            " colours after conversion to 15 bits; at 4 bpp a bank holds 15 "
+                            "beside the transparent index 0, 16 banks 240",
+                        {banked ? "palette-banks" : "bpp"});
+  }
   if (indexed.tooManyColors) return refuseColors(indexed.reason, {});
   return refuseFor(indexed.reason, {"transparent", "transparent-index"});
 }
@@ -195,7 +203,7 @@ GraphicsResult convertTiles(const Picture& picture, const GraphicsOptions& optio
   IndexedResult indexed;
   if (!keep) {
     indexed = indexPicture(picture, indexOptions(options));
-    if (!indexed.ok) return indexingRefused(indexed);
+    if (!indexed.ok) return indexingRefused(indexed, options);
     if (options.mergeColors) mergeEqualColors(indexed.images.front());
   }
   const std::span<const uint8_t> indices =
@@ -266,7 +274,7 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
   IndexedResult indexed = indexPicture(picture, indexOptions(options));
   if (indexed.tooManyColors)
     return refuseColors(indexed.reason + "; -b 16 keeps them all", {"bpp"});
-  if (!indexed.ok) return indexingRefused(indexed);
+  if (!indexed.ok) return indexingRefused(indexed, options);
   IndexedImage& image = indexed.images.front();
   if (options.mergeColors) mergeEqualColors(image);
   if (options.givenPalette) {
@@ -288,7 +296,7 @@ GraphicsResult convertBitmap(const Picture& picture, const GraphicsOptions& opti
 
 GraphicsResult convertMap(std::span<const Picture> pictures, const GraphicsOptions& options) {
   IndexedResult indexed = indexPictures(pictures, indexOptions(options));
-  if (!indexed.ok) return indexingRefused(indexed);
+  if (!indexed.ok) return indexingRefused(indexed, options);
   if (options.mergeColors) {
     for (IndexedImage& image : indexed.images) mergeEqualColors(image);
   }

@@ -616,8 +616,14 @@ INSTANTIATE_TEST_SUITE_P(
             "transparent index 0; --quantize reduces them"},
         RefusalCase{
             "TooManyColoursForBanks", with(kFlatMap, {"--palette-banks", "16"}),
-            "p.png: the picture has 2024 colours after conversion to 15 bits; 255 fit beside the "
-            "transparent index 0; --quantize reduces them"},
+            "p.png: --palette-banks: the picture has 2024 colours after conversion to 15 bits; at "
+            "4 bpp a bank holds 15 beside the transparent index 0, 16 banks 240; --quantize "
+            "reduces them"},
+        RefusalCase{"TooManyColoursAtFourBits",
+                    {"-m", "sprite", "-b", "4"},
+                    "p.png: --bpp: the picture has 2024 colours after conversion to 15 bits; at 4 "
+                    "bpp a bank holds 15 beside the transparent index 0, 16 banks 240; --quantize "
+                    "reduces them"},
         RefusalCase{"TooManyColoursForABitmap",
                     {"-m", "bitmap", "-b", "8"},
                     "p.png: --bpp: the picture has 2024 colours after conversion to 15 bits; 255 "
