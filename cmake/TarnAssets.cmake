@@ -502,6 +502,24 @@ function(_tarn_claim_name target asset name)
   set_property(TARGET ${target} PROPERTY TARN_ASSET_FILE_${name} "${asset}")
 endfunction()
 
+# The files (a palette, a sheet's data) that an asset's own options file
+# names, as absolute paths into `out`: tarn finds a relative one beside the
+# options file. They are dependencies of the conversion; the options file is
+# one of the configuration, so that an edit naming another file is followed.
+function(_tarn_files_named_by options_file out)
+  get_filename_component(folder "${options_file}" DIRECTORY)
+  file(STRINGS "${options_file}" lines REGEX "^[ \t]*(palette|sheet-data)[ \t]*=")
+  set(named "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(palette|sheet-data)[ \t]*=[ \t]*(.*[^ \t\r])")
+      get_filename_component(file "${CMAKE_MATCH_2}" ABSOLUTE BASE_DIR "${folder}")
+      list(APPEND named "${file}")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${options_file}")
+  set(${out} "${named}" PARENT_SCOPE)
+endfunction()
+
 # Adds one asset converted by `tarn <subcommand>` under the symbol name
 # `name`: its C file (aligned by tarn itself, so compiled directly) and its
 # header. `config` is the call's generated options file.
@@ -550,7 +568,8 @@ function(_tarn_add_modern_asset target subcommand directory asset name config)
   # Ninja rerun the conversion at every build.)
   set(depends "${path}" "$<TARGET_FILE:Tarn::tarn>" "${stamp}" "${config}" ${_tarn_option_inputs})
   if(EXISTS "${path}.tarn")
-    list(APPEND depends "${path}.tarn")
+    _tarn_files_named_by("${path}.tarn" named)
+    list(APPEND depends "${path}.tarn" ${named})
   endif()
   if(sheet_data)
     list(APPEND depends "${sheet_data}")
@@ -625,7 +644,8 @@ function(_tarn_add_group target directory name config pictures)
   endforeach()
   list(GET paths 0 first)
   if(EXISTS "${first}.tarn")
-    list(APPEND depends "${first}.tarn")
+    _tarn_files_named_by("${first}.tarn" named)
+    list(APPEND depends "${first}.tarn" ${named})
     string(APPEND recorded_files "\n[options file: ${first}.tarn]")
   endif()
 

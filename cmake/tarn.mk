@@ -64,7 +64,8 @@
 # naming the variable.
 #
 # A conversion runs again when its source, its options file (the source's
-# path plus .tarn, e.g. gfx/hero.png.tarn), the editor's JSON beside a PNG
+# path plus .tarn, e.g. gfx/hero.png.tarn) or a file that one names (a
+# palette, a sheet's data), the editor's JSON beside a PNG
 # or BMP sprite sheet (gfx/hero.json; either also when created or removed
 # since the last build), the options file of its kind, the tarn program or
 # the command line changes: the command line of each asset is kept in
@@ -184,6 +185,9 @@ tarn_options_file = $(TARN_DIR)/$(1)-options.tarn
 # data): prerequisites of the conversions that read it, so an edit
 # reconverts them.
 tarn_named_files = $(wildcard $(shell sed -n 's/^\(palette\|sheet-data\) = //p' $(1) 2>/dev/null))
+# The files an asset's own options file names (written by hand, so blanks
+# around '=' may vary): tarn finds a relative one beside the options file.
+tarn_own_named_files = $(if $(1),$(wildcard $(foreach f,$(shell sed -n 's/^[[:space:]]*\(palette\|sheet-data\)[[:space:]]*=[[:space:]]*//p' $(1) 2>/dev/null),$(if $(filter /%,$(f)),$(f),$(dir $(1))$(f)))))
 define tarn_write_options
 $(if $(tarn_executable),,$(error tarn.mk: TARN: no program $(tarn_program) found))
 $(shell mkdir -p $(TARN_DIR))
@@ -217,7 +221,7 @@ $(if $(tarn_base_owner_$(4)),$(error tarn.mk: $(2) is given twice; list it once,
 tarn_base_owner_$(4) := $(2)
 tarn_command_$(4) := $(call tarn_command,$(1),$(2),$(3),$(4))
 $(if $(call tarn_kept,$(call tarn_stamp_text,$(1),$(2),$(3),$(4)),$(4).command),,$(shell mkdir -p $(dir $(4)))$(file >$(4).command,$(call tarn_stamp_text,$(1),$(2),$(3),$(4))))
-$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(call tarn_named_files,$(call tarn_options_file,$(1))) $(wildcard $(2).tarn) $(call tarn_sheet_data,$(1),$(2))
+$(4).stamp: $(2) $(4).command $(tarn_executable) $(call tarn_options_file,$(1)) $(call tarn_named_files,$(call tarn_options_file,$(1))) $(wildcard $(2).tarn) $(call tarn_own_named_files,$(wildcard $(2).tarn)) $(call tarn_sheet_data,$(1),$(2))
 	@mkdir -p $$(@D)
 	$$(tarn_command_$(4))
 	@touch $$@
@@ -278,7 +282,7 @@ $(if $(tarn_base_owner_$(call tarn_group_base,$(1))),$(error tarn.mk: group $(1)
 tarn_base_owner_$(call tarn_group_base,$(1)) := group $(1)
 tarn_command_group_$(1) := $(call tarn_group_command,$(1))
 $(if $(call tarn_kept,$(call tarn_group_stamp_text,$(1)),$(call tarn_group_base,$(1)).command),,$(shell mkdir -p $(TARN_DIR))$(file >$(call tarn_group_base,$(1)).command,$(call tarn_group_stamp_text,$(1))))
-$(call tarn_group_base,$(1)).stamp: $(TARN_GROUP_$(1)) $(call tarn_group_base,$(1)).command $(tarn_executable) $(call tarn_options_file,gfx) $(call tarn_group_options,$(1)) $(call tarn_named_files,$(call tarn_options_file,gfx) $(call tarn_group_options,$(1))) $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn) $(call tarn_group_sheets,$(1))
+$(call tarn_group_base,$(1)).stamp: $(TARN_GROUP_$(1)) $(call tarn_group_base,$(1)).command $(tarn_executable) $(call tarn_options_file,gfx) $(call tarn_group_options,$(1)) $(call tarn_named_files,$(call tarn_options_file,gfx) $(call tarn_group_options,$(1))) $(wildcard $(firstword $(TARN_GROUP_$(1))).tarn) $(call tarn_own_named_files,$(wildcard $(firstword $(TARN_GROUP_$(1))).tarn)) $(call tarn_group_sheets,$(1))
 	@mkdir -p $$(@D)
 	$$(tarn_command_group_$(1))
 	@touch $$@

@@ -274,6 +274,62 @@ TEST(TarnGivenPalette, ExportedPaletteConvertsAgainToTheSameOutput) {
   }
 }
 
+// A palette named in a picture's own options file lies beside that file,
+// as a build that runs tarn from its own folder needs; one named in a
+// --config file or on the command line counts from the current folder.
+TEST(TarnGivenPalette, OwnOptionsFileNamesThePaletteBesideIt) {
+  TempDir dir;
+  fs::create_directories(dir / "gfx");
+  fs::create_directories(dir / "build");
+  test::writeFile(dir / "gfx/art.png", twoSpritePng());
+  const std::vector<std::string> sprites = {"-m", "sprite", "--metatile", "2x2"};
+  std::vector<std::string> exporting = sprites;
+  exporting.insert(exporting.end(), {"--palette-banks", "2", "--export-palette", "gpl", "-o",
+                                     "gfx/master", "gfx/art.png"});
+  convert(dir, exporting);
+  fs::rename(dir / "gfx/master.palette.gpl", dir / "gfx/master.gpl");
+  // The same picture and output names as every case below, so that the
+  // files' comments agree too.
+  const std::string picture = (dir / "gfx/art.png").string();
+  const std::string out = (dir / "out").string();
+  std::vector<std::string> given = sprites;
+  given.insert(given.end(), {"--palette", "gfx/master.gpl", "-o", out, picture});
+  convert(dir, given);
+  const Bytes expected = readFile(dir / "out.c");
+  fs::remove(dir / "out.c");
+
+  struct Case {
+    std::string name;
+    std::string ownFile;  ///< the text of gfx/art.png.tarn, if any
+    std::string config;   ///< the text of build/call.tarn, if any
+    std::string from;     ///< the folder tarn runs in, below the test's
+  };
+  const std::string absolute = (dir / "gfx/master.gpl").string();
+  const std::vector<Case> cases = {
+      {"own file, relative", "palette = master.gpl\n", "", ""},
+      {"own file, relative, run from another folder", "palette = master.gpl\n", "", "build"},
+      {"own file, absolute", "palette = " + absolute + "\n", "", "build"},
+      {"--config file, relative to the current folder", "", "palette = gfx/master.gpl\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "gfx/art.png.tarn");
+    if (!c.ownFile.empty()) test::writeText(dir / "gfx/art.png.tarn", c.ownFile);
+    std::vector<std::string> args = {"gfx"};
+    args.insert(args.end(), sprites.begin(), sprites.end());
+    if (!c.config.empty()) {
+      test::writeText(dir / "build/call.tarn", c.config);
+      args.insert(args.end(), {"--config", "build/call.tarn"});
+    }
+    const fs::path from = c.from.empty() ? dir.path() : dir / c.from;
+    args.insert(args.end(), {"-o", out, picture});
+    const test::RunResult run = runTarn(args, from);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "out.c"), expected);
+    fs::remove(dir / "out.c");
+  }
+}
+
 TEST(TarnGivenPalette, ColoursAndBanksThePaletteLacksAreRefused) {
   // Bank 0: red 8, 16, 24; bank 1: red 32, 40 and red 8 again.
   const std::string palette =

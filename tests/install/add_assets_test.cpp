@@ -398,14 +398,43 @@ TEST_P(addAssets, PaletteFileOfTheOptionsIsADependency) {
   // Entry 0 is the backdrop; the picture's black and orange follow.
   test::writeText(source_ / "art/master.hex", "000000\n000000\nf08000\n");
   test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
-  project("tarn_add_assets(TARGET game GRAPHICS hero.png GRAPHICS_OPTIONS --palette "
-          "art/master.hex)\n");
+  project(
+      "tarn_add_assets(TARGET game GRAPHICS hero.png GRAPHICS_OPTIONS --palette "
+      "art/master.hex)\n");
   const RunResult configured = configure();
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   buildThenNothing();
   EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "3");
   test::writeText(source_ / "art/master.hex", "000000\n000000\nf08000\n102030\n");
   const RunResult built = buildThenNothing();
+  EXPECT_EQ(conversions(built.out), 1) << built.out;
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "4");
+}
+
+// A palette that an asset's own options file names lies beside that file; it
+// is a dependency of the asset's conversion, and so is another one the
+// options file is edited to name.
+TEST_P(addAssets, PaletteFileOfTheOwnOptionsFileIsADependency) {
+  fs::create_directories(source_ / "gfx");
+  test::writeFile(source_ / "gfx/hero.png", picture(0xF08000FFu));
+  test::writeText(source_ / "gfx/master.hex", "000000\n000000\nf08000\n");
+  test::writeText(source_ / "gfx/other.hex", "000000\n000000\nf08000\n102030\n203040\n");
+  test::writeText(source_ / "gfx/hero.png.tarn", "palette = master.hex\n");
+  test::writeText(source_ / "main.c", "int main(void) { return 0; }\n");
+  project("tarn_add_assets(TARGET game GRAPHICS gfx/hero.png)\n");
+  const RunResult configured = configure();
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  buildThenNothing();
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "3");
+  test::writeText(source_ / "gfx/master.hex", "000000\n000000\nf08000\n102030\n");
+  RunResult built = buildThenNothing();
+  EXPECT_EQ(conversions(built.out), 1) << built.out;
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "4");
+  test::writeText(source_ / "gfx/hero.png.tarn", "palette = other.hex\n");
+  buildThenNothing();
+  EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "5");
+  test::writeText(source_ / "gfx/other.hex", "000000\n000000\nf08000\n102030\n");
+  built = buildThenNothing();
   EXPECT_EQ(conversions(built.out), 1) << built.out;
   EXPECT_EQ(macro(generated("hero.h"), "HERO_PALETTE_COUNT"), "4");
 }

@@ -173,6 +173,7 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
   const auto none = [](const fs::path&) {};
   // A palette for --palette: the backdrop, then the picture's black and orange.
   test::writeText(dir_ / "art.hex", "000000\n000000\nf08000\n");
+  test::writeText(dir_ / "gfx/own.hex", "000000\n000000\nf08000\n");
   const std::vector<Case> cases = {
       {"nothing changed", {}, none, 0, 0},
       {"graphics options", {"TARN_GFX_OPTIONS=-z rle"}, none, 1, 0},
@@ -221,6 +222,20 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
        1,
        0},
       {"palette no longer given", {}, none, 1, 0},
+      // tarn finds it beside the options file that names it.
+      {"palette named by the options file",
+       {},
+       [](const fs::path& dir) {
+         test::writeText(dir / "gfx/hero.png.tarn", "palette   =  own.hex\n");
+       },
+       1,
+       0},
+      {"that palette edited", {}, [](const fs::path& dir) { renew(dir / "gfx/own.hex"); }, 1, 0},
+      {"options file removed again",
+       {},
+       [](const fs::path& dir) { fs::remove(dir / "gfx/hero.png.tarn"); },
+       1,
+       0},
   };
   const RunResult first = make();
   ASSERT_EQ(first.status, 0) << first.err;

@@ -190,6 +190,7 @@ std::string readOptionFile(const std::string& path, std::span<const std::string_
 
 std::string readOptionFiles(std::span<const std::string> configPaths, const std::string& inputPath,
                             bool readOwn, std::span<const std::string_view> flagNames,
+                            std::span<const std::string_view> fileOptions,
                             std::vector<GivenOption>& out) {
   for (const std::string& path : configPaths) {
     if (std::string failure = readOptionFile(path, flagNames, out); !failure.empty()) {
@@ -199,8 +200,16 @@ std::string readOptionFiles(std::span<const std::string> configPaths, const std:
   if (!readOwn) return {};
   const std::string own = inputPath + ".tarn";
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(own, ec)) || fs::exists(own, ec)) {
-    return readOptionFile(own, flagNames, out);
+  if (!fs::exists(fs::symlink_status(own, ec)) && !fs::exists(own, ec)) return {};
+  const size_t first = out.size();
+  if (std::string failure = readOptionFile(own, flagNames, out); !failure.empty()) return failure;
+  const fs::path folder = fs::path(own).parent_path();
+  for (size_t i = first; i < out.size(); ++i) {
+    GivenOption& option = out[i];
+    const bool namesFile = std::ranges::find(fileOptions, option.name) != fileOptions.end();
+    if (namesFile && !option.value.empty() && fs::path(option.value).is_relative()) {
+      option.value = (folder / option.value).string();
+    }
   }
   return {};
 }

@@ -107,8 +107,15 @@ void registerOptions(CLI::App& command, std::span<const OptionRow<Settings>> row
 /// the options that are flags. A file may not name "config" (files do not
 /// chain). Only regular files are read: a FIFO, socket or device would block
 /// or never end, so it is refused like a directory.
+///
+/// A relative file named by one of `fileOptions` in the input's own options
+/// file lies beside that file (gfx/hero.png.tarn's "palette = master.pal" is
+/// gfx/master.pal), wherever the tool runs from: a build runs it from its own
+/// folder. The --config files keep their paths as given, relative to the
+/// current folder, as on the command line that wrote them.
 std::string readOptionFiles(std::span<const std::string> configPaths, const std::string& inputPath,
                             bool readOwn, std::span<const std::string_view> flagNames,
+                            std::span<const std::string_view> fileOptions,
                             std::vector<GivenOption>& out);
 
 /// The known name closest to `name` when it is near enough to be a slip of
@@ -169,8 +176,13 @@ OptionOrigins gatherSettings(std::string_view command, std::span<const OptionRow
                              const RegisteredOptions& options, const std::string& input,
                              Settings& settings) {
   std::vector<GivenOption> given;
-  if (std::string failure = readOptionFiles(options.values("config"), input,
-                                            !options.isSet("no-options-file"), flagNames, given);
+  std::vector<std::string_view> fileOptions;
+  for (const OptionRow<Settings>& row : rows) {
+    if (row.valueName == "FILE") fileOptions.push_back(row.name);
+  }
+  if (std::string failure =
+          readOptionFiles(options.values("config"), input, !options.isSet("no-options-file"),
+                          flagNames, fileOptions, given);
       !failure.empty()) {
     commandFailed(command, failure);
   }
@@ -223,7 +235,8 @@ bool writeConfigIfAsked(std::string_view command, std::span<const OptionRow<Sett
                                std::string(inputName) + " out");
   }
   std::vector<GivenOption> given;
-  if (std::string failure = readOptionFiles(options.values("config"), {}, false, flagNames, given);
+  if (std::string failure =
+          readOptionFiles(options.values("config"), {}, false, flagNames, {}, given);
       !failure.empty()) {
     commandFailed(command, failure);
   }
