@@ -97,6 +97,22 @@ class tarnMk : public testing::Test {
     return test::runTool(make_.string(), args, dir_.path());
   }
 
+  // Ages every file, applies `change`, then builds with `args`: `make -q`
+  // says out of date before exactly when `outOfDate`, and up to date after.
+  // Returns the build's output.
+  RunResult changeThenBuild(void (*change)(const fs::path&), const std::vector<std::string>& args,
+                            bool outOfDate) {
+    ageAll(dir_.path());
+    change(dir_.path());
+    std::vector<std::string> question = args;
+    question.insert(question.begin(), "-q");
+    EXPECT_EQ(make(question).status, outOfDate ? 1 : 0);
+    const RunResult built = make(args);
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(make(question).status, 0) << "still out of date after the build";
+    return built;
+  }
+
   // The output of the Makefile's `show` rule.
   std::string show(const std::string& variable) {
     const RunResult shown = make({"show", "WHAT=" + variable});
@@ -242,16 +258,9 @@ TEST_F(tarnMk, ReconvertsWhatAChangeConcerns) {
   ASSERT_EQ(linesWith(first.out, " gfx "), 1) << first.out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ageAll(dir_.path());
-    c.change(dir_.path());
-    std::vector<std::string> question = c.args;
-    question.insert(question.begin(), "-q");
-    EXPECT_EQ(make(question).status, c.gfx + c.pack == 0 ? 0 : 1);
-    const RunResult built = make(c.args);
-    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult built = changeThenBuild(c.change, c.args, c.gfx + c.pack != 0);
     EXPECT_EQ(linesWith(built.out, " gfx "), c.gfx) << built.out;
     EXPECT_EQ(linesWith(built.out, " pack "), c.pack) << built.out;
-    EXPECT_EQ(make(question).status, 0) << "still out of date after the build";
   }
   // The options reached tarn: the last build had none but the options file's.
   EXPECT_NE(test::readText(dir_ / "tarn_assets/gfx/hero.h").find("lz77-vram"), std::string::npos);
@@ -705,16 +714,9 @@ TEST_F(tarnMk, GroupReconvertsOnceForWhatConcernsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ageAll(dir_.path());
-    c.change(dir_.path());
-    std::vector<std::string> question = c.args;
-    question.insert(question.begin(), "-q");
-    EXPECT_EQ(make(question).status, c.conversions == 0 ? 0 : 1);
-    const RunResult built = make(c.args);
-    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult built = changeThenBuild(c.change, c.args, c.conversions != 0);
     EXPECT_EQ(linesWith(built.out, " -n sprites "), c.conversions) << built.out;
     EXPECT_EQ(linesWith(built.out, " gfx "), c.conversions) << built.out;
-    EXPECT_EQ(make(question).status, 0) << "still out of date after the build";
     if (c.args.size() == 1 && c.args[0].find("c.png") != std::string::npos) {
       EXPECT_NE(test::readText(dir_ / "tarn_assets/sprites.h").find("sprites_c_map["),
                 std::string::npos);
