@@ -10,6 +10,12 @@
 // the median time of N runs per picture, the means over the pictures, the
 // ratio of the 16-bank time to the reference's, and the quality targets.
 // "--reference none" leaves the reference out (its columns show 0).
+//
+// Then the bank fitting on real colour sets: each picture's 8x8 tiles after
+// its 16-bank reduction (every tile's distinct colours, at most 15, which
+// 16 banks hold by construction), and all pictures' tiles as one set, fitted
+// again from their colours by the fewest-banks search and by first-fit
+// alone: the banks each needs and the median time.
 // Exits with 1 when a picture cannot be read or a run fails; 0 otherwise,
 // whether or not the targets hold.
 
@@ -26,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/bank_fitting.h"
 #include "graphics/indexed_image.h"
 #include "graphics/picture.h"
 #include "graphics/quantize.h"
@@ -149,6 +156,61 @@ std::string decibels(double value) {
 
 }  // namespace
 
+// Each 8x8 tile's distinct 15-bit colours in order of first use (pixels of
+// the tile row by row), tiles row by row; index 0 (transparent) left out.
+std::vector<std::vector<uint16_t>> tileColours(uint32_t width, uint32_t height,
+                                               const tarn::QuantizedPicture& picture,
+                                               std::span<const uint16_t> palette) {
+  std::vector<std::vector<uint16_t>> units;
+  for (uint32_t ty = 0; ty < height; ty += 8) {
+    for (uint32_t tx = 0; tx < width; tx += 8) {
+      std::vector<uint16_t> colours;
+      for (uint32_t y = ty; y < std::min(ty + 8, height); ++y) {
+        for (uint32_t x = tx; x < std::min(tx + 8, width); ++x) {
+          const uint8_t index = picture.indices[size_t{y} * width + x];
+          if (index == 0) continue;
+          const uint16_t colour = palette[index];
+          if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
+            colours.push_back(colour);
+          }
+        }
+      }
+      units.push_back(std::move(colours));
+    }
+  }
+  return units;
+}
+
+// Prints one row of the bank-fitting table: the fewest-banks search and
+// first-fit on `units`, the median of `runs` timed fits each.
+bool printBankFitting(const std::string& name, std::span<const std::vector<uint16_t>> units,
+                      int runs) {
+  std::printf("| %s | %zu |", name.c_str(), units.size());
+  for (const tarn::BankRule rule : {tarn::BankRule::fewest, tarn::BankRule::firstFit}) {
+    tarn::BankFitOptions options;
+    options.rule = rule;
+    options.maxBanks = 256;
+    std::vector<double> times;
+    tarn::BankFit fit;
+    for (int run = 0; run < runs; ++run) {
+      const Clock::time_point start = Clock::now();
+      fit = tarn::fitBanks(units, options);
+      times.push_back(millisecondsSince(start));
+    }
+    if (!fit.ok) {
+      std::printf("\n");
+      std::fprintf(stderr, "%s: bank fitting: %s\n", name.c_str(), fit.reason.c_str());
+      return false;
+    }
+    if (rule == tarn::BankRule::fewest) {
+      std::printf(" %u | %s | %.2f |", fit.banksNeeded, fit.proven ? "yes" : "no", median(times));
+    } else {
+      std::printf(" %u | %.2f |\n", fit.banksNeeded, median(times));
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   int runs = 5;
   std::string reference = "pngquant";
@@ -176,6 +238,9 @@ int main(int argc, char** argv) {
 
   std::vector<std::vector<Measure>> ours(kSettingCount);
   std::vector<Measure> theirs;
+  // Per picture its name and its tiles' colours at 16 banks, for the bank
+  // fitting table.
+  std::vector<std::pair<std::string, std::vector<std::vector<uint16_t>>>> tiles;
   bool failed = false;
   for (const std::string& path : paths) {
     tarn::Picture picture;
@@ -205,6 +270,10 @@ int main(int argc, char** argv) {
           break;
         }
         psnr[s] = tarn::psnr5(input, result.pictures[0].indices, result.palette);
+        if (s == 0 && run == 0) {
+          tiles.emplace_back(shortName(path), tileColours(picture.width, picture.height,
+                                                          result.pictures[0], result.palette));
+        }
       }
       if (reference == "none") continue;
       const double t = runReference(reference, path, output);
@@ -264,5 +333,16 @@ int main(int argc, char** argv) {
   }
   std::printf("- 16 banks time / reference 255 time: %.2f (target <= 3: %s)\n", ratio,
               ratio <= 3 ? "holds" : "FAILS");
+
+  std::printf(
+      "\nBank fitting on each picture's tiles after its 16-bank reduction, and on all of them:\n\n"
+      "| tiles of | colour sets | fewest banks | proven | ms | first-fit banks | ms |\n"
+      "|---|---|---|---|---|---|---|\n");
+  std::vector<std::vector<uint16_t>> all;
+  for (const auto& [name, units] : tiles) {
+    failed = !printBankFitting(name, units, runs) || failed;
+    all.insert(all.end(), units.begin(), units.end());
+  }
+  if (tiles.size() > 1) failed = !printBankFitting("all pictures", all, runs) || failed;
   return failed ? 1 : 0;
 }
