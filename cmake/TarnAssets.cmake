@@ -785,6 +785,35 @@ function(_tarn_write_target_header target)
   endforeach()
 endfunction()
 
+# Removes the files that the target's assets of an earlier configuration
+# wrote into its output folders and that no asset writes now (an asset taken
+# out of a call, or a picture removed from a folder), so that a source still
+# including such an asset's header fails instead of building with stale
+# arrays. Each output folder keeps a list of the names written there
+# (options/<target>.outputs): only the files of names from that list are
+# removed, nothing else in the folder. Runs at the end of the target's folder,
+# after all its calls.
+function(_tarn_prune_outputs target)
+  get_property(directories TARGET ${target} PROPERTY TARN_OUTPUT_DIRECTORIES)
+  foreach(directory IN LISTS directories)
+    string(MD5 key "${directory}")
+    get_property(names TARGET ${target} PROPERTY TARN_OUTPUT_NAMES_${key})
+    set(list "${directory}/options/${target}.outputs")
+    if(EXISTS "${list}")
+      file(STRINGS "${list}" previous)
+      foreach(old IN LISTS previous)
+        if(old MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" AND NOT old IN_LIST names)
+          file(REMOVE "${directory}/${old}.c" "${directory}/${old}.h"
+                      "${directory}/aligned/${old}.c" "${directory}/options/${old}.txt"
+                      "${directory}/options/${old}.converted")
+        endif()
+      endforeach()
+    endif()
+    list(JOIN names "\n" text)
+    file(CONFIGURE OUTPUT "${list}" CONTENT "${text}\n")
+  endforeach()
+endfunction()
+
 # Notes the call's output folder for the target's HEADER and, at the
 # target's first call, defers writing the header to the end of the folder.
 function(_tarn_defer_target_header target directory)
@@ -796,6 +825,7 @@ function(_tarn_defer_target_header target directory)
   if(NOT deferred)
     set_property(TARGET ${target} PROPERTY TARN_ASSET_HEADER_DEFERRED TRUE)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _tarn_write_target_header [[${target}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _tarn_prune_outputs [[${target}]])")
   endif()
 endfunction()
 
@@ -845,6 +875,7 @@ function(tarn_add_assets)
   endif()
   get_filename_component(directory "${ARG_OUTPUT_DIRECTORY}" ABSOLUTE
                          BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_property(claimed_before TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_NAMES)
 
   if(ARG_IMAGES)
     if(NOT TARGET Tarn::Bmp2Tarn)
@@ -903,6 +934,17 @@ function(tarn_add_assets)
       message(FATAL_ERROR "tarn_add_assets: ${ARG_TARGET} already has the HEADER ${previous}")
     endif()
     set_property(TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_HEADER_FILE "${ARG_HEADER}")
+  endif()
+  # The names this call writes into its folder, for _tarn_prune_outputs.
+  get_property(claimed TARGET ${ARG_TARGET} PROPERTY TARN_ASSET_NAMES)
+  if(claimed_before)
+    list(REMOVE_ITEM claimed ${claimed_before})
+  endif()
+  string(MD5 key "${directory}")
+  set_property(TARGET ${ARG_TARGET} APPEND PROPERTY TARN_OUTPUT_NAMES_${key} ${claimed})
+  get_property(directories TARGET ${ARG_TARGET} PROPERTY TARN_OUTPUT_DIRECTORIES)
+  if(NOT directory IN_LIST directories)
+    set_property(TARGET ${ARG_TARGET} APPEND PROPERTY TARN_OUTPUT_DIRECTORIES "${directory}")
   endif()
   _tarn_defer_target_header(${ARG_TARGET} "${directory}")
 endfunction()

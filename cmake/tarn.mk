@@ -76,7 +76,9 @@
 # succeeds). An unchanged header keeps its time, so its includers do not
 # recompile; see the first pass at the end of this file. Folders are read
 # each time make runs, so a picture added to or removed from one is
-# converted or left out at the next `make`.
+# converted or left out at the next `make`; the files of an asset no longer
+# listed or found are removed then (see the end of this file), so give each
+# Makefile a TARN_DIR of its own.
 #
 # Everything the handheld needs of the arrays is in them already: tarn aligns
 # each one to 4 bytes, and writes the stage decoded last safe for video
@@ -140,6 +142,7 @@ TARN_SOURCES :=
 TARN_HEADERS :=
 TARN_OBJECTS :=
 TARN_STAMPS :=
+tarn_bases :=
 
 # The arrays (and with them the macros and the header's guard) each kind
 # defines for an asset of name N.
@@ -231,6 +234,7 @@ $(4).c $(4).h &: | $(4).stamp
 $(if $(wildcard $(2)),,$(2):
 	@echo "tarn.mk: source file $(2) not found" >&2; exit 1)
 TARN_STAMPS += $(4).stamp
+tarn_bases += $(4)
 TARN_SOURCES += $(4).c
 TARN_HEADERS += $(4).h
 TARN_OBJECTS += $(4).o
@@ -291,6 +295,7 @@ $(call tarn_group_base,$(1)).c $(call tarn_group_base,$(1)).h &: | $(call tarn_g
 	$$(tarn_command_group_$(1))
 $(foreach f,$(TARN_GROUP_$(1)),$(if $(wildcard $(f)),,$(f):$(tarn_newline)	@echo "tarn.mk: source file $(f) of the group $(1) not found" >&2; exit 1$(tarn_newline)))
 TARN_STAMPS += $(call tarn_group_base,$(1)).stamp
+tarn_bases += $(call tarn_group_base,$(1))
 TARN_SOURCES += $(call tarn_group_base,$(1)).c
 TARN_HEADERS += $(call tarn_group_base,$(1)).h
 TARN_OBJECTS += $(call tarn_group_base,$(1)).o
@@ -334,6 +339,21 @@ $(tarn_conversions): $(TARN_STAMPS)
 	@mkdir -p $(@D)
 	@echo '# Written by tarn.mk: the time of the last conversion.' > $@
 include $(tarn_conversions)
+endif
+
+# The files of assets an earlier run converted and this one does not list
+# (a picture removed from a folder, a name taken out of a variable) are
+# removed, so that a source still including such a header fails instead of
+# building with stale arrays. $(TARN_DIR)/tarn_outputs.list keeps the bases
+# of the last run's assets; only the files tarn.mk makes of those bases, and
+# only inside TARN_DIR, are removed. Not for -n, -q and -t, which change
+# nothing, nor for the goals that need no asset.
+tarn_outputs_list := $(TARN_DIR)/tarn_outputs.list
+ifeq ($(tarn_asking)$(tarn_cleaning),)
+tarn_previous_bases := $(shell cat $(tarn_outputs_list) 2>/dev/null)
+tarn_gone := $(filter $(TARN_DIR)/%,$(filter-out $(tarn_bases),$(tarn_previous_bases)))
+$(if $(tarn_gone),$(shell rm -f $(foreach b,$(tarn_gone),$(b).c $(b).h $(b).o $(b).stamp $(b).command)))
+$(if $(call tarn_same,$(strip $(tarn_previous_bases)),$(strip $(tarn_bases))),,$(shell mkdir -p $(TARN_DIR))$(file >$(tarn_outputs_list),$(strip $(tarn_bases))))
 endif
 
 .DEFAULT_GOAL := $(tarn_saved_goal)

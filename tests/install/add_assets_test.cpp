@@ -342,6 +342,7 @@ TEST_P(addAssets, FoldersGiveEveryFileNamedByItsPath) {
 
   test::writeFile(source_ / "gfx/enemies/rat.png", picture(0x808080FFu));
   fs::remove(source_ / "gfx/1level.png");
+  test::writeText(generated("notes.txt"), "not the build's\n");
   const RunResult again = buildThenNothing();
   EXPECT_EQ(conversions(again.out), 1) << again.out;
   EXPECT_NE(again.out.find("Converting gfx/enemies/rat.png with tarn gfx"), std::string::npos)
@@ -349,6 +350,13 @@ TEST_P(addAssets, FoldersGiveEveryFileNamedByItsPath) {
   const std::string now = included();
   EXPECT_NE(now.find("#include \"enemies_rat.h\"\n"), std::string::npos) << now;
   EXPECT_EQ(now.find("asset_1level"), std::string::npos) << now;
+  // The removed picture's files are gone, so that a source including its
+  // header fails; the others' files, and what else the folder holds, stay.
+  EXPECT_FALSE(fs::exists(generated("asset_1level.h")));
+  EXPECT_FALSE(fs::exists(generated("asset_1level.c")));
+  EXPECT_TRUE(fs::exists(generated("enemies_bat.h")));
+  EXPECT_TRUE(fs::exists(generated("enemies_rat.h")));
+  EXPECT_TRUE(fs::exists(generated("notes.txt")));
 }
 
 // The editor's JSON for a sheet of one 8x8 frame shown for `ms` milliseconds.

@@ -494,6 +494,13 @@ TEST_F(tarnMk, FoldersGiveEveryFileNamedByItsPath) {
   now.insert("tarn_assets/gfx/enemies/rat.o");
   EXPECT_EQ(words(show("TARN_OBJECTS")), now);
   EXPECT_EQ(make({"-q"}).status, 0);
+  // The removed picture's files are gone, so that a source including its
+  // header fails; the others' stay, and so does what else the folder holds.
+  for (const char* gone : {"1level.c", "1level.h", "1level.stamp", "1level.command"}) {
+    EXPECT_FALSE(fs::exists(dir_ / "tarn_assets/gfx" / gone)) << gone;
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "tarn_assets/gfx/enemies/rat.h"));
+  EXPECT_TRUE(fs::exists(dir_ / "tarn_assets/gfx/enemies/bat.h"));
 }
 
 // Two assets that would define one symbol are refused before anything runs,
