@@ -919,12 +919,17 @@ const RefusalCase kRefusals[] = {
      nullptr,
      nullptr,
      {"-m", "sprite", "--dedupe-frames", "hero.png"},
-     "--dedupe-frames is for animations"},
+     "hero.png: --dedupe-frames is for animations"},
     {"SheetDataOutsideSpriteMode",
      nullptr,
      kArrayJson,
      {"--sheet-data", "hero.json", "hero.png"},
-     "--sheet-data is for sprite mode"},
+     "hero.png: --sheet-data is for sprite mode"},
+    {"SheetDataUnreadable",
+     nullptr,
+     nullptr,
+     {"-m", "sprite", "--sheet-data", "missing.json", "hero.png"},
+     "hero.png: --sheet-data: cannot read missing.json"},
 };
 
 class AnimationRefusal : public testing::TestWithParam<RefusalCase> {};

@@ -389,14 +389,14 @@ struct GfxCommand {
       }
     }
     if (frames && settings.graphics.sharedPalette) {
-      commandFailed(kCommand,
-                    "--shared-palette takes still pictures; an animation's frames are "
-                    "converted without it");
+      commandFailed(kCommand, picturesNamed() +
+                                  ": --shared-palette takes still pictures; an animation's "
+                                  "frames are converted without it");
     }
     if (settings.animation.dedupe && !frames) {
-      commandFailed(kCommand,
-                    "--dedupe-frames is for animations: an Aseprite file, or a sheet "
-                    "with its data, in sprite mode");
+      commandFailed(kCommand, picturesNamed() +
+                                  ": --dedupe-frames is for animations: an Aseprite file, or a "
+                                  "sheet with its data, in sprite mode");
     }
     GraphicsResult converted = convertGraphics(pictures, settings.graphics);
     const std::string& input = images.front();
@@ -551,7 +551,7 @@ struct GfxCommand {
     const bool sprite = settings.graphics.mode == GraphicsMode::sprite;
     const bool aseprite = isAseprite(file);
     if (!sprite && !animation.sheetData.empty())
-      commandFailed(kCommand, "--sheet-data is for sprite mode");
+      commandFailed(kCommand, path + ": --sheet-data is for sprite mode");
     if (!sprite) return std::nullopt;
     if (aseprite && animation.frame) {
       commandFailed(kCommand, path +
@@ -593,8 +593,10 @@ struct GfxCommand {
     }
     const Picture sheet = readImage(animation, path, file);
     std::vector<uint8_t> text;
-    if (std::string failure = readWholeFile(dataPath, kMaxSheetDataBytes, text); !failure.empty())
-      commandFailed(kCommand, failure);
+    if (std::string failure = readWholeFile(dataPath, kMaxSheetDataBytes, text); !failure.empty()) {
+      commandFailed(kCommand,
+                    path + (animation.sheetData.empty() ? ": " : ": --sheet-data: ") + failure);
+    }
     const SheetDataResult data =
         readSheetData(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     if (!data.ok) commandFailed(kCommand, dataPath + ": " + data.reason);
