@@ -313,6 +313,8 @@ endfunction()
 set(_TARN_SHORT_OPTIONS z=compress m=mode b=bpp o=output n=name f=format)
 # Options that name or re-form the output the function relies on.
 set(_TARN_REFUSED_OPTIONS output name format no-header)
+# The options whose value is a file: a dependency of the conversion.
+set(_TARN_FILE_OPTIONS palette sheet-data)
 # Options that only make sense on the command line and that an asset's own
 # options file cannot set, so passing them there overrides nothing.
 set(_TARN_COMMAND_LINE_OPTIONS config no-options-file verbose)
@@ -456,7 +458,7 @@ function(_tarn_modern_options out_text out_words subcommand label)
         message(FATAL_ERROR "tarn_add_assets: ${word} is not allowed: the function names the "
                             "output and needs the C form with its header")
       endif()
-      if(key STREQUAL "palette" OR key STREQUAL "sheet-data")
+      if(key IN_LIST _TARN_FILE_OPTIONS)
         # A file the options name: tarn runs in the build folder, so it is
         # given as an absolute path (relative ones count from the calling
         # CMakeLists' folder), and it is a dependency of every conversion.
@@ -508,10 +510,11 @@ endfunction()
 # one of the configuration, so that an edit naming another file is followed.
 function(_tarn_files_named_by options_file out)
   get_filename_component(folder "${options_file}" DIRECTORY)
-  file(STRINGS "${options_file}" lines REGEX "^[ \t]*(palette|sheet-data)[ \t]*=")
+  list(JOIN _TARN_FILE_OPTIONS "|" keys)
+  file(STRINGS "${options_file}" lines REGEX "^[ \t]*(${keys})[ \t]*=")
   set(named "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*(palette|sheet-data)[ \t]*=[ \t]*(.*[^ \t\r])")
+    if(line MATCHES "^[ \t]*(${keys})[ \t]*=[ \t]*(.*[^ \t\r])")
       get_filename_component(file "${CMAKE_MATCH_2}" ABSOLUTE BASE_DIR "${folder}")
       list(APPEND named "${file}")
     endif()

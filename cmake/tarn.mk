@@ -184,13 +184,17 @@ endef
 tarn_options_variable_gfx := TARN_GFX_OPTIONS
 tarn_options_variable_pack := TARN_PACK_OPTIONS
 tarn_options_file = $(TARN_DIR)/$(1)-options.tarn
-# The files an options file that tarn wrote names (a palette, a sheet's
-# data): prerequisites of the conversions that read it, so an edit
-# reconverts them.
-tarn_named_files = $(wildcard $(shell sed -n 's/^\(palette\|sheet-data\) = //p' $(1) 2>/dev/null))
-# The files an asset's own options file names (written by hand, so blanks
-# around '=' may vary): tarn finds a relative one beside the options file.
-tarn_own_named_files = $(if $(1),$(wildcard $(foreach f,$(shell sed -n 's/^[[:space:]]*\(palette\|sheet-data\)[[:space:]]*=[[:space:]]*//p' $(1) 2>/dev/null),$(if $(filter /%,$(f)),$(f),$(dir $(1))$(f)))))
+# $(call tarn_names_in,FILES): the files that options files name (a palette,
+# a sheet's data), as written there; blanks around '=' may vary in a file
+# written by hand.
+tarn_names_in = $(shell sed -n 's/^[[:space:]]*\(palette\|sheet-data\)[[:space:]]*=[[:space:]]*//p' $(1) 2>/dev/null)
+# Those an options file that tarn wrote names: prerequisites of the
+# conversions that read it, so an edit reconverts them.
+tarn_named_files = $(wildcard $(call tarn_names_in,$(1)))
+# Those an asset's own options file names: tarn finds a relative one beside
+# the options file.
+tarn_own_named_files = $(if $(1),$(wildcard $(foreach f,$(call tarn_names_in,$(1)),$(if $(filter /%,$(f)),$(f),$(dir $(1))$(f)))))
+
 define tarn_write_options
 $(if $(tarn_executable),,$(error tarn.mk: TARN: no program $(tarn_program) found))
 $(shell mkdir -p $(TARN_DIR))
